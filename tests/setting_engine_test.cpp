@@ -110,7 +110,8 @@ TEST_P(IntegerLimitTest, WritesOnlyValuesWithinTheRowsLimits) {
     } else {
         EXPECT_EQ(result, KVX7_ERR_PARAMETER);
         ExpectNothingSent();
-        EXPECT_TRACES(traces, "KVX7_Test(), <ERROR : Invalid Prarameter. Set Data=" + std::to_string(c.value) + " >\n");
+        EXPECT_TRACES(traces, "KVX7_Test(), <ERROR : Invalid Prarameter. Set Data=" + std::to_string(static_cast<int32_t>(c.value)) +
+                                  " >\n");
     }
 }
 
@@ -302,7 +303,7 @@ TEST_F(EngineTest, CountRefusesValuesAboveTheMaximum) {
     EXPECT_EQ(Long(3, '5', 1, &value), KVX7_ERR_PARAMETER);
     EXPECT_THAT(driver.Functions(), ElementsAre("FT_Purge", "FT_Purge"));
     EXPECT_TRACES(traces, "KVX7_Test(), <ERROR : Invalid Prarameter. Set Data=10000001 >\n",
-                  "KVX7_Test(), <ERROR : Invalid Prarameter. Set Data=4294967295 >\n");
+                  "KVX7_Test(), <ERROR : Invalid Prarameter. Set Data=-1 >\n");
 }
 
 TEST_F(EngineTest, CountReadRequestAndConversion) {

@@ -95,8 +95,10 @@ bool WithinUnsignedLimits(const Row& row, uint32_t value) {
     return value >= row.minimum && value <= row.maximum;
 }
 
+// The value is printed as the 32-bit long of the Windows original, so 4294967295 shows as -1.
 inline uint32_t RejectUnsignedValue(const Exchange& exchange, uint32_t value) {
-    return exchange.Report(KVX7_ERR_PARAMETER, "%s(), <ERROR : Invalid Prarameter. Set Data=%ld >\n", static_cast<long>(value));
+    return exchange.Report(KVX7_ERR_PARAMETER, "%s(), <ERROR : Invalid Prarameter. Set Data=%ld >\n",
+                           static_cast<long>(static_cast<int32_t>(value)));
 }
 
 }  // namespace kvx7

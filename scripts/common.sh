@@ -1,0 +1,44 @@
+# Shared by the project's scripts: the repository root, the Debian packages the builds
+# need (installed when missing, as root), and the build folders.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="$(nproc)"
+
+# Every Debian package a build or a test uses.
+PACKAGES=(cmake make g++ googletest binutils mingw-w64 wine wine64)
+
+ensure_packages() {
+    local missing=()
+    for pkg in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing ${missing[*]} ..." >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+    local dir="$1"
+    shift
+    cmake -S "$ROOT" -B "$ROOT/build/$dir" -DKVX7_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
+    cmake --build "$ROOT/build/$dir" -j "$JOBS"
+}
+
+# Wine keeps its own prefix inside the build folder; it is made once, before tests run in
+# parallel.
+prepare_wine() {
+    export WINEPREFIX="$ROOT/build/wine"
+    export WINEDEBUG=-all
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+        wineboot --init >/dev/null 2>&1 || true
+        wineserver -w || true
+    fi
+}
