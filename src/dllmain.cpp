@@ -1,10 +1,11 @@
 // The library entry. On Windows it records the library's own module handle at process
-// attach, so that the maintenance version request can find the library's file.
+// attach, so that the maintenance version request reads this file's version resource and
+// not the host's. On Linux the version request finds the library's file by address.
 #if defined(_WIN32)
 #include <windows.h>
 
 namespace kvx7 {
-HMODULE LibraryModuleHandle = nullptr;
+extern HMODULE LibraryModuleHandle;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID /*lpvReserved*/) {
