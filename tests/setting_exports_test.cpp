@@ -117,6 +117,29 @@ const ExportCase kExports[] = {
     {"KVX7_ExecOutConfigCopy", S::Action, K::Integer, '0', nullptr, "WOC", 0, 4, ACT(KVX7_ExecOutConfigCopy)},
     {"KVX7_ExecMemInitialize", S::Action, K::Integer, '0', nullptr, "WIN", 0, 4, ACT(KVX7_ExecMemInitialize)},
     {"KVX7_ExecMemSave", S::Action, K::Integer, '0', nullptr, "WWR", 0, 2, ACT(KVX7_ExecMemSave)},
+    // Buffering settings, status and judge counts.
+    {"KVX7_BufferingMode", S::Direction, K::Integer, '5', "RBD", "WBD", 0, 5, DIR(KVX7_BufferingMode)},
+    {"KVX7_BufferingType", S::Direction, K::Integer, '5', "RTT", "WTT", 0, 2, DIR(KVX7_BufferingType)},
+    {"KVX7_BufferingRate", S::Direction, K::Integer, '5', "RBR", "WBR", 0, 15, DIR(KVX7_BufferingRate)},
+    {"KVX7_BufferStoreNum", S::Direction, K::Integer, '5', "RBC", "WBC", 1, 96000, DIR(KVX7_BufferStoreNum)},
+    {"KVX7_BufferSampleTriggerStoreNum", S::Direction, K::Integer, '5', "RSR", "WSR", 1, 96000, DIR(KVX7_BufferSampleTriggerStoreNum)},
+    {"KVX7_BufferTriggerPoint", S::Direction, K::Integer, '5', "RTP", "WTP", 1, 96000, DIR(KVX7_BufferTriggerPoint)},
+    {"KVX7_BufferTriggerDelay", S::Direction, K::Count, '5', "RTL", "WTL", 0, 100000000, DIR(KVX7_BufferTriggerDelay)},
+    {"KVX7_BufferEventCondition", S::SelectorAndDirection, K::Integer, '3', "RTR", "WTR", 0, 8, SEL_RW(KVX7_BufferEventCondition)},
+    {"KVX7_BufferSelfStop", S::Direction, K::Integer, '0', "RSS", "WSS", 0, 1, DIR(KVX7_BufferSelfStop)},
+    {"KVX7_ExecBuffering", S::Direction, K::Integer, '0', "RBS", "WBS", 0, 1, DIR(KVX7_ExecBuffering), "KVX7_ExecBufferStoreStop"},
+    {"KVX7_BufferUpperLimit1JudgeCount", S::Direction, K::Integer, '0', "RNA", "WNA", 0, 96000, DIR(KVX7_BufferUpperLimit1JudgeCount)},
+    {"KVX7_BufferUpperLimit2JudgeCount", S::Direction, K::Integer, '0', "RNB", "WNB", 0, 96000, DIR(KVX7_BufferUpperLimit2JudgeCount)},
+    {"KVX7_BufferLowerLimit1JudgeCount", S::Direction, K::Integer, '0', "RNZ", "WNZ", 0, 96000, DIR(KVX7_BufferLowerLimit1JudgeCount)},
+    {"KVX7_BufferLowerLimit2JudgeCount", S::Direction, K::Integer, '0', "RNY", "WNY", 0, 96000, DIR(KVX7_BufferLowerLimit2JudgeCount)},
+    {"KVX7_GetBufferState", S::SelectorRead, K::Integer, '3', "RTS", nullptr, 0, 3, SEL_READ(KVX7_GetBufferState)},
+    {"KVX7_GetBufferFinalDataPoint", S::SelectorRead, K::Integer, '3', "RLD", nullptr, 0, 96000, SEL_READ(KVX7_GetBufferFinalDataPoint),
+     nullptr, "KVX7_GetBufferFinalDataPoint), <ERROR : Invalid Parameter>\n"},
+    {"KVX7_GetBufferTriggerCount", S::SelectorRead, K::Integer, '3', "RLE", nullptr, 0, 96000, SEL_READ(KVX7_GetBufferTriggerCount)},
+    {"KVX7_GetUpperLimit1JudgeCount", S::UncheckedSelectorRead, K::Integer, '3', "RRA", nullptr, 0, 96000, SEL_READ(KVX7_GetUpperLimit1JudgeCount)},
+    {"KVX7_GetUpperLimit2JudgeCount", S::UncheckedSelectorRead, K::Integer, '3', "RRB", nullptr, 0, 96000, SEL_READ(KVX7_GetUpperLimit2JudgeCount)},
+    {"KVX7_GetLowerLimit1JudgeCount", S::UncheckedSelectorRead, K::Integer, '3', "RRZ", nullptr, 0, 96000, SEL_READ(KVX7_GetLowerLimit1JudgeCount)},
+    {"KVX7_GetLowerLimit2JudgeCount", S::UncheckedSelectorRead, K::Integer, '3', "RRY", nullptr, 0, 96000, SEL_READ(KVX7_GetLowerLimit2JudgeCount)},
 };
 
 // The caller's variable, of the export's value type.
@@ -139,7 +162,11 @@ private:
     uint32_t integer_ = 0;
 };
 
-bool HasSelector(const ExportCase& c) { return c.shape == Shape::SelectorAndDirection || c.shape == Shape::SelectorRead; }
+bool HasSelector(const ExportCase& c) {
+    return c.shape == Shape::SelectorAndDirection || c.shape == Shape::SelectorRead || c.shape == Shape::UncheckedSelectorRead;
+}
+bool ChecksSelector(const ExportCase& c) { return HasSelector(c) && c.shape != Shape::UncheckedSelectorRead; }
+std::string Operation(const ExportCase& c) { return c.operation ? c.operation : c.name; }
 bool HasDirection(const ExportCase& c) { return c.shape == Shape::SelectorAndDirection || c.shape == Shape::Direction; }
 std::vector<uint32_t> Selectors(const ExportCase& c) { return HasSelector(c) ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0}; }
 char Unit(const ExportCase& c, uint32_t selector) { return static_cast<char>(c.unitBase + selector); }
@@ -168,7 +195,7 @@ TEST_P(SettingExportTest, ReadSendsItsReadCodeAndStoresTheValue) {
         }
     }
     if (TraceCapture::available()) {
-        EXPECT_EQ(traces.lines().front().rfind(std::string(c.name) + "(), <Send Command : ", 0), 0u) << traces.lines().front();
+        EXPECT_EQ(traces.lines().front().rfind(Operation(c) + "(), <Send Command : ", 0), 0u) << traces.lines().front();
     }
 }
 
@@ -242,7 +269,7 @@ TEST_P(SettingExportTest, DirectionAboveOneIsRefusedAfterThePurge) {
 
 TEST_P(SettingExportTest, SelectorAboveOneTouchesNothing) {
     const ExportCase& c = GetParam();
-    if (!HasSelector(c)) {
+    if (!ChecksSelector(c)) {
         GTEST_SKIP();
     }
     for (const uint32_t selector : {2u, 0xFFFFFFFFu}) {
@@ -254,7 +281,7 @@ TEST_P(SettingExportTest, SelectorAboveOneTouchesNothing) {
         EXPECT_EQ(code, 0);
     }
     EXPECT_TRUE(driver.Calls().empty()) << c.name;
-    const std::string message = std::string(c.name) + "(), <ERROR : Invalid Parameter>\n";
+    const std::string message = c.selectorMessage ? c.selectorMessage : std::string(c.name) + "(), <ERROR : Invalid Parameter>\n";
     EXPECT_TRACES(traces, message, message);
 }
 
@@ -267,6 +294,18 @@ TEST_P(SettingExportTest, BccOffPutsAsterisksInTheRequest) {
     EXPECT_EQ(c.call(driver.handle(), 1, read ? 0 : 1, value.pointer(), 0), KVX7_OK) << c.name;
     EXPECT_THAT(driver.Written(), ElementsAre(NoBcc(std::string("%EE#") + code + Unit(c, HasSelector(c) ? 1 : 0) +
                                                     (read ? "" : ValueText(c.kind, c.minimum)))));
+}
+
+TEST_P(SettingExportTest, UncheckedSelectorGoesToTheControllerAsItIs) {
+    const ExportCase& c = GetParam();
+    if (c.shape != Shape::UncheckedSelectorRead) {
+        GTEST_SKIP();
+    }
+    driver.Reply(WithBcc(std::string("%EE$") + c.readCode + "00012"));
+    Value value(c.kind, 0);
+    EXPECT_EQ(c.call(driver.handle(), 2, 0, value.pointer(), 1), KVX7_OK) << c.name;
+    EXPECT_EQ(value.get(), 12);
+    EXPECT_THAT(driver.Written(), ElementsAre(WithBcc(std::string("%EE#") + c.readCode + "5")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, SettingExportTest, ::testing::ValuesIn(kExports),

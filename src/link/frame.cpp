@@ -72,7 +72,7 @@ std::size_t BuildCommandFrame(std::span<char> out, std::string_view code, char u
     std::memcpy(p + 4, code.data(), 3);
     p[7] = unit;
     if (!data.empty()) {
-        std::memcpy(p + 8, data.data(), data.size());
+        std::memmove(p + 8, data.data(), data.size());  // data may already stand in place
     }
     const std::size_t checked = 8 + data.size();
     if (bcc) {

@@ -11,14 +11,15 @@ namespace kvx7 {
 namespace {
 
 // One byte from the port: KVX7_OK with the byte, the driver's status, or
-// KVX7_ERR_COMMUNICATION when the read timeout passed without one.
-uint32_t ReadByte(FT_HANDLE ftHandle, char& byte) {
+// KVX7_ERR_COMMUNICATION with silent set when the read timeout passed without one.
+uint32_t ReadByte(FT_HANDLE ftHandle, char& byte, bool& silent) {
     uint32_t received = 0;
     const FT_STATUS status = FT_Read(ftHandle, &byte, 1, &received);
     if (status != FT_OK) {
         return status;
     }
-    return received == 1 ? KVX7_OK : KVX7_ERR_COMMUNICATION;
+    silent = received != 1;
+    return silent ? KVX7_ERR_COMMUNICATION : KVX7_OK;
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ uint32_t ReceiveLine(FT_HANDLE ftHandle, ResponseBuffer& buffer) {
     buffer.length_ = 0;
     for (;;) {
         char byte = 0;
-        if (const uint32_t result = ReadByte(ftHandle, byte); result != KVX7_OK) {
+        bool silent = false;
+        if (const uint32_t result = ReadByte(ftHandle, byte, silent); result != KVX7_OK) {
             return result;
         }
         if (buffer.length_ == std::numeric_limits<uint32_t>::max() || ReserveBuffer(buffer, buffer.length_ + 1) == nullptr) {
@@ -76,7 +78,8 @@ uint32_t ReceiveBlock(FT_HANDLE ftHandle, char* bytes, uint32_t maxCount, uint32
     bool endsAtCR = false;
     while (*count < maxCount) {
         char byte = 0;
-        if (const uint32_t result = ReadByte(ftHandle, byte); result != KVX7_OK) {
+        bool silent = false;
+        if (const uint32_t result = ReadByte(ftHandle, byte, silent); result != KVX7_OK) {
             return result;
         }
         bytes[(*count)++] = byte;
@@ -84,6 +87,22 @@ uint32_t ReceiveBlock(FT_HANDLE ftHandle, char* bytes, uint32_t maxCount, uint32
             endsAtCR = ClassifyReply(bytes) == REPLY_ERROR;
         }
         if (endsAtCR && byte == kCR) {
+            break;
+        }
+    }
+    return KVX7_OK;
+}
+
+uint32_t ReceiveBounded(FT_HANDLE ftHandle, char* bytes, uint32_t maxCount, uint32_t* count, bool* silent) {
+    *count = 0;
+    *silent = false;
+    while (*count < maxCount) {
+        char byte = 0;
+        if (const uint32_t result = ReadByte(ftHandle, byte, *silent); result != KVX7_OK) {
+            return result;
+        }
+        bytes[(*count)++] = byte;
+        if (byte == kCR) {
             break;
         }
     }

@@ -51,6 +51,11 @@ uint32_t ReceiveLine(FT_HANDLE ftHandle, ResponseBuffer& buffer);
 // first four bytes show an error reply, the transfer ends at the next CR.
 uint32_t ReceiveBlock(FT_HANDLE ftHandle, char* bytes, uint32_t maxCount, uint32_t* count);
 
+// Reads into bytes up to and including a CR, or until maxCount bytes have arrived. Returns
+// KVX7_OK, the FT_STATUS of a failed read, or KVX7_ERR_COMMUNICATION with *silent set when
+// no byte came within the read timeout. *count holds the bytes received in every case.
+uint32_t ReceiveBounded(FT_HANDLE ftHandle, char* bytes, uint32_t maxCount, uint32_t* count, bool* silent);
+
 }  // namespace kvx7
 
 #endif  // KVX7_LINK_REPLY_H

@@ -36,6 +36,8 @@ void SetOperationName(const char* name) { operationName.store(name, std::memory_
 
 const char* OperationName() { return operationName.load(std::memory_order_relaxed); }
 
+bool TraceObserved() { return traceObserver.load(std::memory_order_acquire) != nullptr; }
+
 void SetTraceObserver(TraceObserver observer) { traceObserver.store(observer, std::memory_order_release); }
 
 }  // namespace kvx7

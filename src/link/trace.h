@@ -23,6 +23,10 @@ void TraceLog(const char* format, ...) KVX7_PRINTF_FORMAT(1, 2);
 void SetOperationName(const char* name);
 const char* OperationName();
 
+// True while an observer is installed; lets a long run of per-point messages be skipped
+// as a whole when nobody looks at them.
+bool TraceObserved();
+
 // Test observer: receives each message as TraceLog would have printed it. Null switches
 // formatting off again.
 using TraceObserver = void (*)(const char* text);

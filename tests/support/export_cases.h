@@ -11,7 +11,7 @@
 
 namespace kvx7::test {
 
-enum class Shape { SelectorAndDirection, SelectorRead, Direction, Action };
+enum class Shape { SelectorAndDirection, SelectorRead, UncheckedSelectorRead, Direction, Action };
 enum class Kind { Integer, Decimal, Count };
 
 using Caller = uint32_t (*)(FT_HANDLE, uint32_t selector, uint32_t dwRW, void* lpData, unsigned char bBcc);
@@ -26,6 +26,8 @@ struct ExportCase {
     double minimum;
     double maximum;
     Caller call;
+    const char* operation = nullptr;        // the name its messages carry, when not its own
+    const char* selectorMessage = nullptr;  // its message for a selector above 1, when not the usual
 };
 
 template <auto F>

@@ -1,0 +1,134 @@
+// Buffering: the recording's settings (mode, type, rate, store count, trigger point and
+// delay, event condition, self stop), start and stop, its status and judge counts, the
+// per-point limit data, and the buffered data in normal, binary and rapid form.
+#include "KVX7_DLL64.h"
+#include "api/export_frame.h"
+#include "buffer/buffer_engines.h"
+
+using kvx7::kCommonUnit;
+using kvx7::kOutputUnits;
+using kvx7::kSystemUnit;
+
+KVX7_DIRECTION_EXPORT(KVX7_BufferingMode, IntSetting, 56, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferingType, IntSetting, 57, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferingRate, IntSetting, 58, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferStoreNum, IntSetting, 59, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferSampleTriggerStoreNum, IntSetting, 60, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerPoint, IntSetting, 61, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerDelay, LongSetting, 3, kCommonUnit)
+KVX7_SELECTOR_RW_EXPORT(KVX7_BufferEventCondition, IntSetting, 62, kOutputUnits)
+KVX7_DIRECTION_EXPORT(KVX7_BufferSelfStop, IntSetting, 79, kSystemUnit)
+KVX7_DIRECTION_EXPORT_AS(KVX7_ExecBuffering, "KVX7_ExecBufferStoreStop", IntSetting, 67, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit1JudgeCount, IntSetting, 63, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit2JudgeCount, IntSetting, 64, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit1JudgeCount, IntSetting, 65, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit2JudgeCount, IntSetting, 66, kSystemUnit)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferState, IntSetting, 68, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetBufferFinalDataPoint, IntSetting, 69, kOutputUnits,
+                               "KVX7_GetBufferFinalDataPoint), <ERROR : Invalid Parameter>\n")
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferTriggerCount, IntSetting, 80, kOutputUnits)
+// The judge-count reads pass their selector on unchecked: '3' + dwOutNo goes to the
+// controller whatever it is.
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit1JudgeCount, IntSetting, 70, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit2JudgeCount, IntSetting, 71, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit1JudgeCount, IntSetting, 72, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit2JudgeCount, IntSetting, 73, kOutputUnits, nullptr)
+
+namespace kvx7 {
+namespace {
+
+// A record the export reads its fields from must be there; refused before the port is used.
+uint32_t RefuseRecord(const char* message) {
+    TraceLog("%s", message);
+    return SetLastResult(KVX7_ERR_PARAMETER);
+}
+
+uint32_t LimitData(const char* operationName, const char* nullMessage, int32_t row, FT_HANDLE ftHandle, uint32_t dwRW,
+                   BufferLimitBlock* lpLimitBlock, unsigned char bBcc) {
+    ClearErrorState();
+    if (lpLimitBlock == nullptr) {
+        return RefuseRecord(nullMessage);
+    }
+    SetOperationName(operationName);
+    return SetLastResult(ExecBufferLimitData(row, ftHandle, kSystemUnit, dwRW, lpLimitBlock->dwStartPoint,
+                                             lpLimitBlock->dwEndPoint, lpLimitBlock->lpBuffer, bBcc));
+}
+
+struct BufferedRead {
+    const char* operationName;
+    const char* selectorMessage;
+    int32_t row;
+};
+
+constexpr BufferedRead kNormalRead{"KVX7_GetBufferDataNormal", "KVX7_GetBufferDataNormal), <ERROR : Invalid Parameter>\n", 0};
+constexpr BufferedRead kRapidRead{"KVX7_GetBufferDataRapid", "KVX7_GetBufferDataRapid), <ERROR : Invalid Parameter>\n", 1};
+constexpr BufferedRead kBinaryRead{"KVX7_GetBufferBinaryData", "KVX7_GetBufferBinaryData), <ERROR : Invalid Parameter>\n", 2};
+
+// The frame of the three buffered reads: clear, check the selector, check the record, name
+// the operation; the caller runs the engine.
+bool BeginBufferedRead(const BufferedRead& read, uint32_t dwOutNo, const void* lpDataBlock, uint32_t& refusal) {
+    ClearErrorState();
+    if (dwOutNo > 1) {
+        TraceLog("%s", read.selectorMessage);
+        refusal = SetLastResult(KVX7_ERR_PARAMETER);
+        return false;
+    }
+    if (lpDataBlock == nullptr) {
+        refusal = RefuseRecord(read.selectorMessage);
+        return false;
+    }
+    SetOperationName(read.operationName);
+    return true;
+}
+
+char OutputUnit(uint32_t dwOutNo) { return static_cast<char>(kOutputUnits + dwOutNo); }
+
+}  // namespace
+}  // namespace kvx7
+
+#define KVX7_LIMIT_DATA_EXPORT(name, row)                                                                          \
+    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock* lpLimitBlock, unsigned char bBcc) { \
+        return kvx7::LimitData(#name, KVX7_SELECTOR_MESSAGE(name), row, ftHandle, dwRW, lpLimitBlock, bBcc);        \
+    }
+
+KVX7_LIMIT_DATA_EXPORT(KVX7_BufferUpperLimit1Data, 0)
+KVX7_LIMIT_DATA_EXPORT(KVX7_BufferUpperLimit2Data, 1)
+KVX7_LIMIT_DATA_EXPORT(KVX7_BufferLowerLimit1Data, 2)
+KVX7_LIMIT_DATA_EXPORT(KVX7_BufferLowerLimit2Data, 3)
+
+extern "C" KVX7_API uint32_t KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
+                                                      unsigned char bBcc) {
+    using namespace kvx7;
+    uint32_t refusal = KVX7_OK;
+    if (!BeginBufferedRead(kNormalRead, dwOutNo, lpDataBlock, refusal)) {
+        return refusal;
+    }
+    return SetLastResult(ReadBufferDataNormal(kNormalRead.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint,
+                                              lpDataBlock->dwEndPoint, lpDataBlock->lpBuffer, bBcc));
+}
+
+extern "C" KVX7_API uint32_t KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
+                                                      unsigned char bBcc) {
+    using namespace kvx7;
+    uint32_t refusal = KVX7_OK;
+    if (!BeginBufferedRead(kBinaryRead, dwOutNo, lpDataBlock, refusal)) {
+        return refusal;
+    }
+    return SetLastResult(ReadBufferDataBinary(kBinaryRead.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint,
+                                              lpDataBlock->dwEndPoint, lpDataBlock->lpBuffer, bBcc));
+}
+
+extern "C" KVX7_API uint32_t KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
+                                                     uint32_t* lpKeepDiff, unsigned char bBcc) {
+    using namespace kvx7;
+    uint32_t refusal = KVX7_OK;
+    if (!BeginBufferedRead(kRapidRead, dwOutNo, lpKeepDiff == nullptr ? nullptr : lpDataBlock, refusal)) {
+        return refusal;
+    }
+    // The record is packed: its size field is copied out and back rather than pointed at.
+    uint32_t dataSize = lpDataBlock->dwDataSize;
+    const uint32_t result = ReadBufferDataRapid(kRapidRead.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint,
+                                                lpDataBlock->dwEndPoint, &dataSize, lpDataBlock->lpBuffer, *lpKeepDiff, bBcc);
+    lpDataBlock->dwDataSize = dataSize;
+    return SetLastResult(result);
+}
