@@ -27,16 +27,8 @@ inline constexpr EngineTexts kBinaryReadTexts{
 uint32_t ReadBufferDataBinary(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwStartPoint, uint32_t dwEndPoint,
                               char* lpBuffer, unsigned char bBcc) {
     Exchange exchange(ftHandle, kBinaryReadTexts);
-    PurgePort(ftHandle);
-    const BufferDataRow& row = BufferDataTable[static_cast<std::size_t>(index)];
-    if (row.readCode == nullptr || !PointRangeValid(dwStartPoint, dwEndPoint, row.minimumPoint, row.maximumPoint) ||
-        lpBuffer == nullptr) {
-        return exchange.RejectParameter();
-    }
-    char range[kPointRangeDigits];
-    FormatPointRange(dwStartPoint, dwEndPoint, range);
-    const CommandFrame<kPointRangeDigits> frame(row.readCode, unitCode, {range, kPointRangeDigits}, bBcc != 0);
-    if (const uint32_t result = exchange.Send(frame.bytes(), frame.text()); result != KVX7_OK) {
+    if (const uint32_t result = StartBufferedRead(exchange, index, unitCode, dwStartPoint, dwEndPoint, lpBuffer, bBcc);
+        result != KVX7_OK) {
         return result;
     }
 

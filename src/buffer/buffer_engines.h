@@ -24,6 +24,13 @@ uint32_t ReadBufferDataBinary(int32_t index, FT_HANDLE ftHandle, char unitCode, 
 uint32_t ReadBufferDataRapid(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwStartPoint, uint32_t dwEndPoint,
                              uint32_t* lpDataSize, char* lpBuffer, uint32_t keepDiff, unsigned char bBcc);
 
+class Exchange;
+
+// The opening shared by the three buffered data reads: purge; refuse a row without a read
+// code, an invalid point range or a missing buffer; send the 21-byte request.
+uint32_t StartBufferedRead(Exchange& exchange, int32_t index, char unitCode, uint32_t dwStartPoint, uint32_t dwEndPoint,
+                           const void* lpBuffer, unsigned char bBcc);
+
 }  // namespace kvx7
 
 #endif  // KVX7_BUFFER_BUFFER_ENGINES_H

@@ -83,6 +83,20 @@ bool BeginBufferedRead(const BufferedRead& read, uint32_t dwOutNo, const void* l
 
 char OutputUnit(uint32_t dwOutNo) { return static_cast<char>(kOutputUnits + dwOutNo); }
 
+using FixedWidthEngine = uint32_t (*)(int32_t, FT_HANDLE, char, uint32_t, uint32_t, char*, unsigned char);
+
+// The normal and binary reads: the record's range and buffer to the engine; its size field
+// is neither read nor written.
+uint32_t FixedWidthRead(const BufferedRead& read, FixedWidthEngine engine, FT_HANDLE ftHandle, uint32_t dwOutNo,
+                        const BufferDataBlock* lpDataBlock, unsigned char bBcc) {
+    uint32_t refusal = KVX7_OK;
+    if (!BeginBufferedRead(read, dwOutNo, lpDataBlock, refusal)) {
+        return refusal;
+    }
+    return SetLastResult(engine(read.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint, lpDataBlock->dwEndPoint,
+                                lpDataBlock->lpBuffer, bBcc));
+}
+
 }  // namespace
 }  // namespace kvx7
 
@@ -98,24 +112,12 @@ KVX7_LIMIT_DATA_EXPORT(KVX7_BufferLowerLimit2Data, 3)
 
 extern "C" KVX7_API uint32_t KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
                                                       unsigned char bBcc) {
-    using namespace kvx7;
-    uint32_t refusal = KVX7_OK;
-    if (!BeginBufferedRead(kNormalRead, dwOutNo, lpDataBlock, refusal)) {
-        return refusal;
-    }
-    return SetLastResult(ReadBufferDataNormal(kNormalRead.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint,
-                                              lpDataBlock->dwEndPoint, lpDataBlock->lpBuffer, bBcc));
+    return kvx7::FixedWidthRead(kvx7::kNormalRead, &kvx7::ReadBufferDataNormal, ftHandle, dwOutNo, lpDataBlock, bBcc);
 }
 
 extern "C" KVX7_API uint32_t KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
                                                       unsigned char bBcc) {
-    using namespace kvx7;
-    uint32_t refusal = KVX7_OK;
-    if (!BeginBufferedRead(kBinaryRead, dwOutNo, lpDataBlock, refusal)) {
-        return refusal;
-    }
-    return SetLastResult(ReadBufferDataBinary(kBinaryRead.row, ftHandle, OutputUnit(dwOutNo), lpDataBlock->dwStartPoint,
-                                              lpDataBlock->dwEndPoint, lpDataBlock->lpBuffer, bBcc));
+    return kvx7::FixedWidthRead(kvx7::kBinaryRead, &kvx7::ReadBufferDataBinary, ftHandle, dwOutNo, lpDataBlock, bBcc);
 }
 
 extern "C" KVX7_API uint32_t KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
