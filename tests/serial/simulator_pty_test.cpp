@@ -1,0 +1,170 @@
+// The library over a real serial path: our driver opens the pseudo-terminal that kvx7-sim
+// serves one virtual controller on, named in FTD2XX_PORTS.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KVX7_DLL64.h"
+#include "link/d2xx.h"
+#include "serial/simulator_process.h"
+
+namespace kvx7::test {
+namespace {
+
+void SetTimeouts(FT_HANDLE handle, uint32_t readMs, uint32_t writeMs) {
+    MaintenanceDevice device{handle, nullptr};
+    MaintenanceRequest request{MAINT_SET_TIMEOUTS, readMs, writeMs};
+    ASSERT_EQ(KVX7_Maintenance(KVX7_MAINTENANCE_ACCESS_CODE, &device, nullptr, nullptr, &request), KVX7_OK);
+}
+
+// A simulator with its options, its pseudo-terminal listed as PTY00001 and opened.
+class OverPseudoTerminal {
+public:
+    explicit OverPseudoTerminal(const std::vector<std::string>& options) : simulator(options) {
+        ::setenv("FTD2XX_VIRTUAL", "", 1);
+        ::setenv("FTD2XX_PORTS", ("PTY00001=" + simulator.path()).c_str(), 1);
+        opened = !simulator.path().empty() && KVX7_Open(&handle, "PTY00001") == KVX7_OK;
+    }
+    ~OverPseudoTerminal() {
+        if (opened) {
+            KVX7_Close(handle);
+        }
+    }
+    SimulatorProcess simulator;
+    FT_HANDLE handle = nullptr;
+    bool opened = false;
+};
+
+TEST(SimulatorPty, ListedUnderTheGivenSerialNumber) {
+    OverPseudoTerminal line({});
+    ASSERT_TRUE(line.opened) << "simulator at '" << line.simulator.path() << "'";
+    uint32_t count = 0;
+    ASSERT_EQ(KVX7_GetCount(&count), KVX7_OK);
+    EXPECT_EQ(count, 1u);
+    char serial[64] = {};
+    ASSERT_EQ(KVX7_GetSerialNumber(0, serial), KVX7_OK);
+    EXPECT_STREQ(serial, "PTY00001");
+    FT_HANDLE second = nullptr;
+    EXPECT_NE(KVX7_Open(&second, "PTY00001"), KVX7_OK) << "one owner at a time";
+}
+
+TEST(SimulatorPty, SettingsAndStatesOverTheLine) {
+    OverPseudoTerminal line({"--seed", "3"});
+    ASSERT_TRUE(line.opened);
+    for (const unsigned char bcc : {1, 0}) {
+        uint32_t average = 9;
+        ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 1, 1, &average, bcc), KVX7_OK);
+        average = 0;
+        ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 1, 0, &average, bcc), KVX7_OK);
+        EXPECT_EQ(average, 9u);
+        double offset = -12.5;
+        ASSERT_EQ(KVX7_OutOffsetInput(line.handle, 0, 1, &offset, bcc), KVX7_OK);
+        offset = 0;
+        ASSERT_EQ(KVX7_OutOffsetInput(line.handle, 0, 0, &offset, bcc), KVX7_OK);
+        EXPECT_EQ(offset, -12.5);
+        uint32_t delay = 100000000;
+        ASSERT_EQ(KVX7_BufferTriggerDelay(line.handle, 1, &delay, bcc), KVX7_OK);
+        double value = 0;
+        EXPECT_EQ(KVX7_GetMeasureValue(line.handle, 1, &value, bcc), KVX7_OK);
+        char all[34];
+        EXPECT_EQ(KVX7_GetOutAll(line.handle, all, bcc), KVX7_OK);
+    }
+    uint32_t status = 99;
+    EXPECT_EQ(KVX7_GetStatus(line.handle, &status), KVX7_OK);
+}
+
+TEST(SimulatorPty, SilentControllerWithAShortReadTimeout) {
+    OverPseudoTerminal line({"--faults", "silent", "--every", "1", "--silent", "1000"});
+    ASSERT_TRUE(line.opened);
+    SetTimeouts(line.handle, 50, 50);
+    uint32_t value = 0;
+    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
+}
+
+TEST(SimulatorPty, LateReplyOfAnEarlierExchangeIsDiscardedByTheNextPurge) {
+    // At 300 baud a byte takes 33 ms: a 5 ms read timeout gives up on the first reply.
+    OverPseudoTerminal line({"--pacing", "--baud", "300"});
+    ASSERT_TRUE(line.opened);
+    SetTimeouts(line.handle, 2000, 2000);
+    uint32_t value = 5;
+    ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 0, 1, &value, 1), KVX7_OK);
+    SetTimeouts(line.handle, 5, 2000);
+    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the late reply arrives in full
+    SetTimeouts(line.handle, 2000, 2000);
+    value = 0;
+    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_OK);
+    EXPECT_EQ(value, 5u);
+}
+
+// Records continuously at the fastest sampling cycle until at least `points` are held.
+void RecordAtLeast(FT_HANDLE handle, uint32_t points) {
+    uint32_t cycle = 0;
+    uint32_t continuous = 1;
+    uint32_t start = 1;
+    ASSERT_EQ(KVX7_CmnSamplingCycle(handle, 1, &cycle, 1), KVX7_OK);
+    ASSERT_EQ(KVX7_BufferingMode(handle, 1, &continuous, 1), KVX7_OK);
+    ASSERT_EQ(KVX7_ExecBuffering(handle, 1, &start, 1), KVX7_OK);
+    uint32_t held = 0;
+    for (int i = 0; i < 1000 && held < points; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(KVX7_GetBufferFinalDataPoint(handle, 0, &held, 1), KVX7_OK);
+    }
+    ASSERT_GE(held, points);
+}
+
+TEST(SimulatorPty, EveryBufferedFormOverTheLine) {
+    OverPseudoTerminal line({"--seed", "11"});
+    ASSERT_TRUE(line.opened);
+    const uint32_t n = 2000;
+    RecordAtLeast(line.handle, 5000);
+    uint32_t stop = 0;
+    ASSERT_EQ(KVX7_ExecBuffering(line.handle, 1, &stop, 1), KVX7_OK);
+    std::vector<char> normal(11 * n), binary(4 * n), rapid(12 * n);
+    BufferDataBlock block{1, n, 0, normal.data()};
+    ASSERT_EQ(KVX7_GetBufferDataNormal(line.handle, 1, &block, 1), KVX7_OK);
+    block.lpBuffer = binary.data();
+    ASSERT_EQ(KVX7_GetBufferBinaryData(line.handle, 1, &block, 1), KVX7_OK);
+    block.lpBuffer = rapid.data();
+    uint32_t keep = 0;
+    ASSERT_EQ(KVX7_GetBufferDataRapid(line.handle, 1, &block, &keep, 0), KVX7_OK);
+    for (uint32_t i = 0; i < n; ++i) {
+        const std::string text(normal.data() + 11 * i, 11);
+        const std::string field(rapid.data() + 12 * i, 12);
+        ASSERT_EQ(field, std::string(1, text[0]) + "0" + text.substr(1)) << "point " << i + 1;
+        uint32_t raw = 0;
+        for (int b = 3; b >= 0; --b) {
+            raw = (raw << 8) | static_cast<unsigned char>(binary[4 * i + static_cast<uint32_t>(b)]);
+        }
+        const long long millionths = std::stoll(text.substr(1, 3)) * 1000000 + std::stoll(text.substr(5, 6));
+        ASSERT_EQ(static_cast<int32_t>(raw), text[0] == '-' ? -millionths : millionths) << "point " << i + 1;
+    }
+}
+
+TEST(SimulatorPty, SimulatorEndedInTheMiddleOfATransfer) {
+    OverPseudoTerminal line({"--pacing"});
+    ASSERT_TRUE(line.opened);
+    RecordAtLeast(line.handle, 20000);
+    std::vector<char> buffer(11 * 20000);
+    BufferDataBlock block{1, 20000, 0, buffer.data()};  // 2.4 s on the wire
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        line.simulator.Kill();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t result = KVX7_GetBufferDataNormal(line.handle, 0, &block, 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    killer.join();
+    EXPECT_EQ(result, FT_IO_ERROR) << "the driver's status for a port that is gone";
+    EXPECT_LT(took, std::chrono::seconds(2)) << "no waiting for the rest of the transfer";
+    uint32_t value = 0;
+    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), FT_IO_ERROR) << "the port stays gone";
+}
+
+}  // namespace
+}  // namespace kvx7::test
