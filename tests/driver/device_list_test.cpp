@@ -83,6 +83,23 @@ TEST(VirtualDevices, NothingListedForAnEmptyValue) {
     EXPECT_THAT(errors, IsEmpty());
 }
 
+TEST(PortDevices, SerialNumbersAndPaths) {
+    std::vector<std::string> errors;
+    const auto devices = ParsePortDevices("SER0001=/dev/pts/5,SER0002=/dev/ttyS0", errors);
+    EXPECT_THAT(errors, IsEmpty());
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].serial, "SER0001");
+    EXPECT_EQ(devices[0].path, "/dev/pts/5");
+    EXPECT_EQ(devices[1].path, "/dev/ttyS0");
+}
+
+TEST(PortDevices, BadEntriesListNoDevice) {
+    std::vector<std::string> errors;
+    const auto devices = ParsePortDevices("A=/dev/a,B,C=,D=dev/d,A=/dev/x,bad name=/dev/e,E=/dev/e", errors);
+    EXPECT_THAT(Serials(devices), ElementsAre("A", "E"));
+    EXPECT_EQ(errors.size(), 5u);
+}
+
 TEST(FrameTrace, ShowsPrintableBytesAsTextAndTheRestInHex) {
     EXPECT_EQ(ShowBytes(std::string("%EE#RMM165\r", 11)), "%EE#RMM165<0D>");
     EXPECT_EQ(ShowBytes(std::string("\x00\xff<a", 4)), "<00><FF><3C>a");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -76,6 +77,28 @@ TEST(SimulatorPty, SettingsAndStatesOverTheLine) {
     }
     uint32_t status = 99;
     EXPECT_EQ(KVX7_GetStatus(line.handle, &status), KVX7_OK);
+}
+
+TEST(SimulatorPty, SettingMemoriesKeptInAFileAcrossRuns) {
+    const std::string file = ::testing::TempDir() + "kvx7-sim-memories.txt";
+    std::remove(file.c_str());
+    {
+        OverPseudoTerminal line({"--memories", file});
+        ASSERT_TRUE(line.opened);
+        uint32_t average = 13;
+        ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 1, 1, &average, 1), KVX7_OK);
+        uint32_t saveActive = 0;
+        ASSERT_EQ(KVX7_ExecMemSave(line.handle, &saveActive, 1), KVX7_OK);
+        KVX7_Close(line.handle);
+        line.opened = false;
+        EXPECT_EQ(line.simulator.Stop(), 0) << "a clean end on SIGTERM";
+    }
+    OverPseudoTerminal again({"--memories", file});
+    ASSERT_TRUE(again.opened);
+    uint32_t average = 0;
+    ASSERT_EQ(KVX7_OutAverageTimes(again.handle, 1, 0, &average, 1), KVX7_OK);
+    EXPECT_EQ(average, 13u);
+    std::remove(file.c_str());
 }
 
 TEST(SimulatorPty, SilentControllerWithAShortReadTimeout) {
