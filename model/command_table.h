@@ -262,7 +262,7 @@ constexpr std::size_t RowOf(std::string_view code) {
     throw "no such command";
 }
 
-constexpr bool IsStoredSetting(const Command& row) {
+inline bool IsStoredSetting(const Command& row) {
     return row.get == nullptr && row.set == nullptr && row.form <= Form::Count;
 }
 
@@ -307,16 +307,35 @@ constexpr bool SuffixesUnique() {
     return true;
 }
 
+// Limits, defaults and text forms fit each row. (Handler pointers are checked apart, by
+// HandlersConsistent: comparing function addresses is no constant expression under every
+// build, the sanitised ones among them.)
 constexpr bool RowsConsistent() {
     for (const Command& row : kCommands) {
-        const bool readable = !row.read.empty();
-        const bool writable = !row.write.empty();
         if (row.minimum > row.maximum) {
             return false;
         }
-        // A stored setting is read and written; a state is only read and has its handler;
-        // an action has its write handler, and a readable action its read handler.
-        if (IsStoredSetting(row) && (!readable || !writable || row.initial < row.minimum || row.initial > row.maximum)) {
+        if (row.form <= Form::Count && (row.initial < row.minimum || row.initial > row.maximum)) {
+            return false;
+        }
+        // Every value must fit its text form.
+        const int64_t widest = row.form == Form::Integer ? 99999
+                               : row.form == Form::Count ? 9'999'999'999
+                                                         : wire::kDecimalLimit;
+        if (row.form <= Form::Count && (row.maximum > widest || row.minimum < (row.form == Form::Integer ? 0 : -widest))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A stored setting is read and written; a state is only read and has its handler; an action
+// has its write handler, and a readable action its read handler.
+inline bool HandlersConsistent() {
+    for (const Command& row : kCommands) {
+        const bool readable = !row.read.empty();
+        const bool writable = !row.write.empty();
+        if (IsStoredSetting(row) && (!readable || !writable)) {
             return false;
         }
         if (row.get != nullptr && !readable) {
@@ -326,13 +345,6 @@ constexpr bool RowsConsistent() {
             return false;
         }
         if (row.form <= Form::Count && !IsStoredSetting(row) && readable && row.get == nullptr) {
-            return false;
-        }
-        // Every value must fit its text form.
-        const int64_t widest = row.form == Form::Integer ? 99999
-                               : row.form == Form::Count ? 9'999'999'999
-                                                         : wire::kDecimalLimit;
-        if (row.form <= Form::Count && (row.maximum > widest || row.minimum < (row.form == Form::Integer ? 0 : -widest))) {
             return false;
         }
     }
@@ -357,7 +369,7 @@ constexpr int CountIntegerRowsWithout(std::string_view Command::*code) {
 
 static_assert(CodesWellFormed(), "a code is not three capitals starting with R or W, or a row's codes disagree");
 static_assert(SuffixesUnique(), "two rows share a command code");
-static_assert(RowsConsistent(), "a row's limits, default or handlers do not fit its kind");
+static_assert(RowsConsistent(), "a row's limits or default do not fit its kind");
 // The controller's command set: 86 integer, 20 decimal and 4 count commands, of which eight
 // integer commands cannot be read and fifteen cannot be written.
 static_assert(Count(Form::Integer) == 86 && Count(Form::Decimal) == 20 && Count(Form::Count) == 4);

@@ -1,5 +1,6 @@
 // Settings, states and actions: every command of the protocol's tables at its limits and
 // units, defaults, the data forms, and the setting memories with their actions.
+#include "command_table.h"
 #include "model_support.h"
 
 namespace kvx7::model::test {
@@ -146,6 +147,10 @@ TEST_P(CommandLimitTest, AcceptsItsLimitsAndRefusesBeyond) {
 INSTANTIATE_TEST_SUITE_P(EveryCommand, CommandLimitTest, ::testing::ValuesIn(kRows), Name);
 
 class SettingTest : public ModelTest {};
+
+TEST(CommandTable, EveryRowHasTheHandlersItsKindNeeds) {
+    EXPECT_TRUE(::kvx7::model::table_checks::HandlersConsistent());
+}
 
 TEST_F(SettingTest, SettingsStartAtTheirDocumentedDefaults) {
     struct Default {
