@@ -1,0 +1,81 @@
+// The subcommands of kvx7ctl. Each returns the process's exit code or throws a Failure.
+#ifndef KVX7CTL_COMMANDS_H
+#define KVX7CTL_COMMANDS_H
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device.h"
+
+namespace kvx7ctl {
+
+// What every subcommand shares: the controller, the link and the output form.
+struct Context {
+    Selection selection;
+    Link link;
+    bool json = false;
+};
+
+// --head A|B and --out 1|2 as given (empty: not given).
+struct TargetOptions {
+    std::string head;
+    std::string out;
+};
+
+int RunList(const Context& context);
+int RunInfo(const Context& context);
+int RunSettings(const Context& context);
+int RunGet(const Context& context, const std::vector<std::string>& names, const TargetOptions& targets);
+int RunSet(const Context& context, const std::string& name, const std::string& value, const TargetOptions& targets);
+
+struct MeasureOptions {
+    bool watch = false;
+    double rate = 2.0;    // readings a second while watching
+    uint32_t count = 0;   // readings while watching; 0 until interrupted
+};
+int RunMeasure(const Context& context, const MeasureOptions& options);
+
+// An option of `buffer configure` and the setting it writes.
+struct ConfigureOption {
+    std::string_view option;
+    std::string_view setting;
+    std::string_view target;  // "1" or "2" for a per-output setting
+};
+std::span<const ConfigureOption> BufferConfigureOptions();
+// values: one per BufferConfigureOptions() row, empty when the option was not given.
+int RunBufferConfigure(const Context& context, const std::vector<std::optional<std::string>>& values);
+int RunBufferStart(const Context& context, bool wait);
+int RunBufferStop(const Context& context);
+int RunBufferStatus(const Context& context, bool wait);
+
+struct FetchOptions {
+    std::string out = "1";
+    std::string form = "normal";
+    uint32_t from = 1;
+    std::optional<uint32_t> to;  // default: the final data point
+    uint32_t chunk = 1000;
+    std::string output = "-";
+    std::string svg;
+    bool progress = false;
+};
+int RunBufferFetch(const Context& context, const FetchOptions& options);
+
+int RunBackup(const Context& context, const std::string& file);
+int RunRestore(const Context& context, const std::string& file);
+int RunDiff(const Context& context, const std::string& file);
+
+// Shared by the commands: the value of one row at one target, to print or to put in JSON.
+struct Reading {
+    const Setting* setting;
+    const TargetChoice* target;
+    Value value;
+};
+void PrintReadings(const Context& context, const std::vector<Reading>& readings);
+
+}  // namespace kvx7ctl
+
+#endif  // KVX7CTL_COMMANDS_H

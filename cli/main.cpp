@@ -1,0 +1,254 @@
+// kvx7ctl: the command line of the KVX7 controller library, for the people who commission a
+// line: find a controller, set it up, check it, watch it, pull its buffered data and keep its
+// settings in a file.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "commands.h"
+#include "failure.h"
+#include "values.h"
+
+namespace {
+
+using namespace kvx7ctl;
+
+constexpr const char* kCommonFooter =
+    "Controllers: --serial SN or --index N picks one of those the driver lists (default: the first);\n"
+    "--sim [SN] makes a virtual controller (default SIM00001) that lives as long as this one command.\n"
+    "Put these options before or after the subcommand; write --sim=SN right before a positional argument.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  usage error: bad arguments or values (nothing was sent)\n"
+    "  2  no such controller, or it cannot be opened\n"
+    "  3  controller or communication failure\n"
+    "  4  file error: a file cannot be read or written, or a backup file is invalid\n"
+    "  5  restore incomplete: some settings were not written";
+
+constexpr const char* kNameRule =
+    "Names come from the library's exports: drop the KVX7_ prefix and the Get of a read, then put a\n"
+    "hyphen before every further capital letter and lower it. Digits stay with the word before them,\n"
+    "and the exports' own spellings are kept:\n"
+    "  KVX7_OutAverageTimes      out-average-times\n"
+    "  KVX7_HeadFloodLightAjust  head-flood-light-ajust\n"
+    "  KVX7_SysRs232cBaudrate    sys-rs232c-baudrate\n"
+    "  KVX7_GetAlarmState        alarm-state\n"
+    "\n"
+    "TARGET   the option that picks a head or an output (get reads both when it is left out)\n"
+    "ACCESS   read-write, read-only (states) or write-only (actions)\n"
+    "KIND     integer; count (a long count); decimal (six decimals); decimal(3) (the controller\n"
+    "         keeps three decimals); memory copy (FROM,TO,WHAT)\n"
+    "RANGE    the limits every value is checked against before anything is sent\n"
+    "BACKUP   whether backup, restore and diff include the setting";
+
+// A subcommand's own notes, then what every subcommand shares.
+std::string Footer(const std::string& notes) { return notes.empty() ? kCommonFooter : notes + "\n\n" + kCommonFooter; }
+
+// A serial number as the driver takes it: 1 to 15 letters and digits.
+std::string CheckSerial(const std::string& serial) {
+    const bool valid = !serial.empty() && serial.size() <= 15 &&
+                       std::all_of(serial.begin(), serial.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return valid ? std::string() : "a serial number is 1 to 15 letters and digits";
+}
+
+void AddTargetOptions(CLI::App& command, TargetOptions& targets) {
+    command.add_option("--head", targets.head, "sensor head A or B")->check(CLI::IsMember({"A", "B"}, CLI::ignore_case));
+    command.add_option("--out", targets.out, "output 1 or 2")->check(CLI::IsMember({"1", "2"}));
+}
+
+int Run(int argc, char** argv) {
+    CLI::App app{"kvx7ctl: set up, check, watch and back up a KVX7 laser sensor controller.", "kvx7ctl"};
+    app.set_version_flag("--version", [] { return "kvx7ctl " KVX7CTL_VERSION " (library " + LibraryVersion() + ")"; });
+    app.footer(kCommonFooter);
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "kvx7ctl: " + std::string(error.what()) + "\nRun with --help for more information.\n";
+    });
+
+    Context context;
+    std::string serial;
+    uint32_t index = 0;
+    std::string sim;
+    auto* serialOption = app.add_option("--serial", serial, "the controller with this serial number")->check(CheckSerial);
+    auto* indexOption = app.add_option("--index", index, "the controller at this position of the list, from 0");
+    auto* simOption = app.add_option("--sim", sim, "a virtual controller with this serial number")
+                          ->expected(0, 1)
+                          ->default_str("SIM00001")
+                          ->check(CheckSerial);
+    app.add_option("--sim-options", context.selection.simOptions, "driver options of the virtual controller, as seed=3:pacing=on")
+        ->needs(simOption);
+    serialOption->excludes(indexOption)->excludes(simOption);
+    indexOption->excludes(simOption);
+    app.add_option("--timeout", context.link.timeoutMs, "read and write timeout in milliseconds")
+        ->check(CLI::Range(1u, 600000u))
+        ->capture_default_str();
+    bool noBcc = false;
+    app.add_flag("--no-bcc", noBcc, "send and expect \"**\" instead of block check codes");
+    app.add_flag("--json", context.json, "machine-readable output");
+
+    CLI::App* list = app.add_subcommand("list", "List the controllers the driver finds, with index and serial number.");
+    CLI::App* info = app.add_subcommand("info", "Show the library's version, the active setting memory and the common and system settings.");
+    CLI::App* settings = app.add_subcommand("settings", "List every setting and state by name, with what it applies to and its range.");
+    settings->footer(Footer(kNameRule));
+
+    CLI::App* get = app.add_subcommand("get", "Read settings and states by name.");
+    std::vector<std::string> getNames;
+    get->add_option("names", getNames, "setting or state names (kvx7ctl settings lists them)")->required();
+    TargetOptions getTargets;
+    AddTargetOptions(*get, getTargets);
+    get->footer(Footer("A head's or an output's setting is read at both unless --head or --out picks one."));
+
+    CLI::App* set = app.add_subcommand("set", "Write a setting or run an action, then show what the controller holds.");
+    std::string setName;
+    std::string setValue;
+    set->add_option("name", setName, "setting or action name (kvx7ctl settings lists them)")->required();
+    set->add_option("value", setValue, "the value; checked against the setting's range before it is sent")->required();
+    TargetOptions setTargets;
+    AddTargetOptions(*set, setTargets);
+    set->footer(Footer("A head's setting needs --head, an output's --out. exec-mem-copy takes FROM,TO,WHAT."));
+
+    CLI::App* measure = app.add_subcommand("measure", "Show both outputs' measured values with High, Go, Low and alarm.");
+    MeasureOptions measureOptions;
+    measure->add_flag("--watch", measureOptions.watch, "keep measuring until interrupted (Ctrl-C)");
+    measure->add_option("--rate", measureOptions.rate, "readings a second while watching")
+        ->check(CLI::Range(0.01, 1000.0))
+        ->capture_default_str();
+    measure->add_option("--count", measureOptions.count, "stop watching after this many readings");
+
+    CLI::App* buffer = app.add_subcommand("buffer", "Configure, start, stop and read the data buffer.");
+    buffer->require_subcommand(1);
+    CLI::App* configure = buffer->add_subcommand("configure", "Write the buffering settings given, then show them all.");
+    std::vector<std::optional<std::string>> configureValues(BufferConfigureOptions().size());
+    std::vector<std::string> configureTexts(BufferConfigureOptions().size());
+    std::vector<CLI::Option*> configureOptions;
+    for (std::size_t i = 0; i < BufferConfigureOptions().size(); ++i) {
+        const ConfigureOption& option = BufferConfigureOptions()[i];
+        const Setting& setting = *FindSetting(option.setting);
+        const std::string target = option.target.empty() ? "" : " OUT" + std::string(option.target);
+        configureOptions.push_back(configure->add_option(std::string(option.option), configureTexts[i],
+                                                         std::string(option.setting) + target + ", " + FormatRange(setting)));
+    }
+    CLI::App* start = buffer->add_subcommand("start", "Start a recording (a running one starts anew).");
+    bool startWait = false;
+    start->add_flag("--wait", startWait, "then wait until the recording has stopped");
+    CLI::App* stop = buffer->add_subcommand("stop", "Stop the recording, keeping what was recorded.");
+    CLI::App* status = buffer->add_subcommand("status", "Show the buffer's state, final data point and trigger count.");
+    bool statusWait = false;
+    status->add_flag("--wait", statusWait, "wait until the recording has stopped (by itself or by buffer stop)");
+    CLI::App* fetch = buffer->add_subcommand("fetch", "Read recorded points into CSV (point,value) and optionally an SVG plot.");
+    FetchOptions fetchOptions;
+    uint32_t fetchTo = 0;
+    fetch->add_option("--out", fetchOptions.out, "output 1 or 2")->check(CLI::IsMember({"1", "2"}))->capture_default_str();
+    fetch->add_option("--form", fetchOptions.form, "normal (text), binary or rapid (differences)")
+        ->check(CLI::IsMember({"normal", "binary", "rapid"}))
+        ->capture_default_str();
+    fetch->add_option("--from", fetchOptions.from, "first point")->check(CLI::Range(1u, 99999u))->capture_default_str();
+    auto* toOption = fetch->add_option("--to", fetchTo, "last point (default: the final data point)")->check(CLI::Range(1u, 99999u));
+    fetch->add_option("--chunk", fetchOptions.chunk, "points a request")->check(CLI::Range(1u, 99999u))->capture_default_str();
+    fetch->add_option("-o,--output", fetchOptions.output, "CSV file, - for standard output")->capture_default_str();
+    fetch->add_option("--svg", fetchOptions.svg, "also draw the values into this SVG file");
+    fetch->add_flag("--progress", fetchOptions.progress, "show the progress bar even when stderr is not a terminal");
+
+    CLI::App* backup = app.add_subcommand("backup", "Save every kept setting of heads, outputs, common, system and buffering to a JSON file.");
+    std::string backupFile;
+    backup->add_option("file", backupFile, "the JSON file, - for standard output")->required();
+    CLI::App* restore = app.add_subcommand("restore", "Check a backup file whole, then write its settings, reporting each that failed.");
+    std::string restoreFile;
+    restore->add_option("file", restoreFile, "the JSON file, - for standard input")->required();
+    CLI::App* diff = app.add_subcommand("diff", "Show the settings where a backup file and the controller differ.");
+    std::string diffFile;
+    diff->add_option("file", diffFile, "the JSON file, - for standard input")->required();
+    for (CLI::App* command : {backup, restore, diff}) {
+        command->footer(Footer(
+            "The file: {\"format\": \"kvx7ctl-backup\", \"version\": 1, \"library\": ..., \"serial\": ..., \"memory\": ...,\n"
+            " \"settings\": {\"head-setup-mode\": {\"A\": 0, \"B\": 0}, \"out-span\": {\"1\": 1.0, \"2\": 1.0}, \"cmn-sampling-cycle\": 2, ...}}\n"
+            "The settings are those marked BACKUP in kvx7ctl settings; they address the active setting memory."));
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+    }
+
+    if (serialOption->count() > 0) {
+        context.selection.serial = serial;
+    }
+    if (indexOption->count() > 0) {
+        context.selection.index = index;
+    }
+    if (simOption->count() > 0) {
+        context.selection.sim = sim.empty() ? std::string("SIM00001") : sim;
+    }
+    context.link.bcc = !noBcc;
+    if (toOption->count() > 0) {
+        fetchOptions.to = fetchTo;
+    }
+    for (std::size_t i = 0; i < configureOptions.size(); ++i) {
+        if (configureOptions[i]->count() > 0) {
+            configureValues[i] = configureTexts[i];
+        }
+    }
+
+    if (*list) {
+        return RunList(context);
+    }
+    if (*info) {
+        return RunInfo(context);
+    }
+    if (*settings) {
+        return RunSettings(context);
+    }
+    if (*get) {
+        return RunGet(context, getNames, getTargets);
+    }
+    if (*set) {
+        return RunSet(context, setName, setValue, setTargets);
+    }
+    if (*measure) {
+        return RunMeasure(context, measureOptions);
+    }
+    if (*configure) {
+        return RunBufferConfigure(context, configureValues);
+    }
+    if (*start) {
+        return RunBufferStart(context, startWait);
+    }
+    if (*stop) {
+        return RunBufferStop(context);
+    }
+    if (*status) {
+        return RunBufferStatus(context, statusWait);
+    }
+    if (*fetch) {
+        return RunBufferFetch(context, fetchOptions);
+    }
+    if (*backup) {
+        return RunBackup(context, backupFile);
+    }
+    if (*restore) {
+        return RunRestore(context, restoreFile);
+    }
+    return RunDiff(context, diffFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const kvx7ctl::Failure& failure) {
+        std::cout.flush();
+        std::cerr << "kvx7ctl: " << failure.what() << '\n';
+        return failure.exitCode();
+    } catch (const std::exception& error) {
+        std::cout.flush();
+        std::cerr << "kvx7ctl: " << error.what() << '\n';
+        return kvx7ctl::kExitDeviceFailure;
+    } catch (...) {
+        std::cerr << "kvx7ctl: unexpected failure\n";
+        return kvx7ctl::kExitDeviceFailure;
+    }
+}
