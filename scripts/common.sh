@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
 
 # Every Debian package a build or a test uses.
-PACKAGES=(cmake make g++ googletest libbenchmark-dev binutils mingw-w64 wine wine64 libserialport-dev libcli11-dev nlohmann-json3-dev umockdev)
+PACKAGES=(cmake make g++ googletest libbenchmark-dev binutils mingw-w64 wine wine64 libserialport-dev libcli11-dev nlohmann-json3-dev umockdev clang-14 libclang-rt-14-dev)
 
 ensure_packages() {
     local missing=()
