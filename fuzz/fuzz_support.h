@@ -167,6 +167,45 @@ inline std::string_view FirstLine(std::string_view reply) {
     return cr == std::string_view::npos ? reply : reply.substr(0, cr + 1);
 }
 
+// One run of a fixed-width buffered read (normal or binary) from a fuzz input: byte 0 flags
+// (bit 0 BCC on, bit 1 raw point range, bit 2 OUT2, bit 3 output 2, refused), bytes 1 to 9
+// the point range, then the reply. Checks what every outcome must satisfy: a documented
+// result, the guard bytes, refusals before anything is sent, the size field never touched,
+// the caller's buffer untouched on a failure.
+struct FixedWidthRead {
+    using Export = uint32_t (*)(FT_HANDLE, uint32_t, BufferDataBlock*, unsigned char);
+
+    FixedWidthRead(const uint8_t* data, std::size_t size, std::size_t pointWidth, Export read)
+        : input(data, size, kPointRangeParameters),
+          range(input, 99999, (input.Byte(0) & 2) != 0),
+          buffer(pointWidth * range.points()),
+          reply(input.reply()) {
+        constexpr uint32_t kSizeSentinel = 0xA5A5A5A5;
+        const uint8_t flags = input.Byte(0);
+        const uint32_t output = (flags & 8) != 0 ? 2 : (flags & 4) != 0 ? 1 : 0;
+        BufferDataBlock block{range.start, range.end, kSizeSentinel, buffer.data()};
+        const FT_HANDLE handle = ControllerReplying(reply);
+        result = read(handle, output, &block, (flags & 1) != 0 ? 1 : 0);
+
+        RequireDocumentedOutcome(result, reply);
+        buffer.RequireGuardIntact(result);
+        RequireRangeRefused(range, result);
+        if (output > 1) {
+            Require(result == KVX7_ERR_PARAMETER && FakeD2xx_CallCount() == 0, "output 2 not refused before the port", result);
+        }
+        Require(block.dwDataSize == kSizeSentinel, "a fixed-width read touched the size field", result);
+        if (result != KVX7_OK) {
+            Require(buffer.Untouched(), "the caller's buffer changed on a failure", result);
+        }
+    }
+
+    Input input;
+    PointRange range;
+    GuardedBuffer buffer;
+    std::string_view reply;
+    uint32_t result = 0;
+};
+
 }  // namespace kvx7::fuzz
 
 #endif  // KVX7_FUZZ_FUZZ_SUPPORT_H

@@ -1,49 +1,23 @@
 // The reply path of the normal buffered read (KVX7_GetBufferDataNormal).
 //
-// Input: byte 0 flags: bit 0 BCC on, bit 1 raw point range, bit 2 OUT2, bit 3 output 2
-// (refused); bytes 1 to 9 the point range (fuzz_support.h); then the reply.
+// Input: as FixedWidthRead reads it (fuzz_support.h): flags, point range, then the reply.
 #include "fuzz_support.h"
 
-namespace {
-
-using kvx7::fuzz::GuardedBuffer;
 using kvx7::fuzz::Require;
 
-constexpr uint32_t kMaximumPoint = 99999;
-constexpr std::size_t kPointWidth = 11;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const kvx7::fuzz::Input input(data, size, kvx7::fuzz::kPointRangeParameters);
-    const uint8_t flags = input.Byte(0);
-    const bool bcc = (flags & 1) != 0;
-    const kvx7::fuzz::PointRange range(input, kMaximumPoint, (flags & 2) != 0);
-    const uint32_t output = (flags & 8) != 0 ? 2 : (flags & 4) != 0 ? 1 : 0;
-
-    GuardedBuffer buffer(kPointWidth * range.points());
-    constexpr uint32_t kSizeSentinel = 0xA5A5A5A5;
-    BufferDataBlock block{range.start, range.end, kSizeSentinel, buffer.data()};
-    const std::string_view reply = input.reply();
-    const FT_HANDLE handle = kvx7::fuzz::ControllerReplying(reply);
-    const uint32_t result = KVX7_GetBufferDataNormal(handle, output, &block, bcc ? 1 : 0);
-
-    kvx7::fuzz::RequireDocumentedOutcome(result, reply);
-    buffer.RequireGuardIntact(result);
-    kvx7::fuzz::RequireRangeRefused(range, result);
-    if (output > 1) {
-        Require(result == KVX7_ERR_PARAMETER && FakeD2xx_CallCount() == 0, "output 2 not refused before the port", result);
-    }
-    Require(block.dwDataSize == kSizeSentinel, "the normal read touched the size field", result);
-    if (result != KVX7_OK) {
-        Require(buffer.Untouched(), "the caller's buffer changed on a failure", result);
+    constexpr std::size_t kPointWidth = 11;
+    const kvx7::fuzz::FixedWidthRead run(data, size, kPointWidth, &KVX7_GetBufferDataNormal);
+    if (run.result != KVX7_OK) {
         return 0;
     }
-    const std::string_view line = kvx7::fuzz::FirstLine(reply);
-    Require(line.size() == buffer.size() + 10 && line.substr(0, 4) == "%EE$", "a reply of the wrong length was accepted", result);
-    Require(buffer.text() == line.substr(7, buffer.size()), "the values differ from the reply's", result);
-    for (std::size_t i = 0; i < range.points(); ++i) {
-        Require(kvx7::reliability::DecimalText(buffer.data() + kPointWidth * i), "a value that is no decimal text was delivered", result);
+    const std::string_view line = kvx7::fuzz::FirstLine(run.reply);
+    Require(line.size() == run.buffer.size() + 10 && line.substr(0, 4) == "%EE$", "a reply of the wrong length was accepted",
+            run.result);
+    Require(run.buffer.text() == line.substr(7, run.buffer.size()), "the values differ from the reply's", run.result);
+    for (std::size_t i = 0; i < run.range.points(); ++i) {
+        Require(kvx7::reliability::DecimalText(run.buffer.data() + kPointWidth * i), "a value that is no decimal text was delivered",
+                run.result);
     }
     return 0;
 }
