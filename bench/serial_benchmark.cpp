@@ -96,7 +96,7 @@ private:
 // kvx7-sim on a pseudo-terminal, opened through the library.
 class SimulatorLine {
 public:
-    SimulatorLine() : simulator_({}) {
+    SimulatorLine() {
         ::setenv("FTD2XX_VIRTUAL", "", 1);
         ::setenv("FTD2XX_PORTS", ("PTY00001=" + simulator_.path()).c_str(), 1);
         opened_ = KVX7_Open(&handle_, "PTY00001") == KVX7_OK;

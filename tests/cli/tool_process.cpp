@@ -108,51 +108,6 @@ Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std
     return outcome;
 }
 
-Simulator::Simulator() {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        return;
-    }
-    std::vector<std::string> words{KVX7_SIM_PATH};
-    std::vector<char*> argv = Pointers(words);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int spawned = ::posix_spawn(&pid_, KVX7_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    output_ = out[0];
-    if (spawned != 0) {
-        pid_ = -1;
-        return;
-    }
-    // "kvx7-sim: SIM00001 ready on /dev/pts/7"
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-        pollfd waiting{output_, POLLIN, 0};
-        char c = 0;
-        if (::poll(&waiting, 1, 10000) <= 0 || ::read(output_, &c, 1) != 1) {
-            return;
-        }
-        line += c;
-    }
-    const std::size_t on = line.rfind(" on ");
-    if (on != std::string::npos) {
-        path_ = line.substr(on + 4, line.size() - on - 5);
-    }
-}
-
-Simulator::~Simulator() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    if (output_ >= 0) {
-        ::close(output_);
-    }
-}
-
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kvx7ctl-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) {

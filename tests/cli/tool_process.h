@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "serial/simulator_process.h"
+
 namespace kvx7::cli_test {
 
 struct Outcome {
@@ -23,21 +25,8 @@ struct Outcome {
 Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::string& input = "");
 
-// One kvx7-sim serving a virtual controller on a new pseudo-terminal until the end of the test.
-class Simulator {
-public:
-    Simulator();
-    ~Simulator();
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    // The pseudo-terminal; empty when the simulator did not come up.
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    std::string path_;
-};
+// kvx7-sim on a pseudo-terminal, started for a test and ended with it.
+using Simulator = ::kvx7::test::SimulatorProcess;
 
 // A folder of its own for a test's files, removed afterwards.
 class TempFolder {

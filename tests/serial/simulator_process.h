@@ -20,7 +20,7 @@ namespace kvx7::test {
 class SimulatorProcess {
 public:
     // Starts the simulator and waits (at most 10 s) for its ready line.
-    explicit SimulatorProcess(const std::vector<std::string>& options) {
+    explicit SimulatorProcess(const std::vector<std::string>& options = {}) {
         int out[2];
         if (::pipe(out) != 0) {
             return;
