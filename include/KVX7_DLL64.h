@@ -48,6 +48,15 @@
 #define KVX7_API
 #endif
 
+/* The unsigned 32-bit type of every result, selector, direction, count and record field:
+ * unsigned long on Windows, so that a host's DWORD variables fit, uint32_t elsewhere (the same
+ * 32 bits either way). */
+#if defined(_WIN32)
+typedef unsigned long KVX7_DWORD;
+#else
+typedef uint32_t KVX7_DWORD;
+#endif
+
 #ifndef KVX7_FT_HANDLE_DEFINED
 #define KVX7_FT_HANDLE_DEFINED
 /* The D2XX device handle, passed through to the driver unchanged. */
