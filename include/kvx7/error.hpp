@@ -1,0 +1,160 @@
+// kvx7/error.hpp: the failures of the C++ API as exceptions, and the names of result numbers.
+//
+// Every KVX7_ export returns a result number: the library's own codes (KVX7_ERR_...) and the
+// driver's FT_STATUS values travel in the same number, and some numbers stand for both (4 is
+// KVX7_ERR_CONTROLLER and the driver's FT_IO_ERROR, 5 KVX7_ERR_PARAMETER and
+// FT_INSUFFICIENT_RESOURCES). ResultName() names the one that the call's context shows and
+// both where nothing can tell them apart:
+//   - a link call (list, open, close, port status) and a raw maintenance access reach the
+//     driver directly: their numbers are driver statuses;
+//   - a device operation (one exchange with the controller): 4 with a controller code is the
+//     controller's error reply, 4 without one the driver's FT_IO_ERROR; 6 is
+//     KVX7_ERR_COMMUNICATION and 9 KVX7_ERR_MEMORY (the driver's FT_INVALID_PARAMETER and
+//     FT_DEVICE_NOT_OPENED_FOR_WRITE answer arguments an exchange never passes); 5 may be the
+//     library's refusal or the driver running short of resources, and is named as both.
+#ifndef KVX7_ERROR_HPP
+#define KVX7_ERROR_HPP
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "KVX7_DLL64.h"
+
+namespace kvx7 {
+
+// Where a result number came from, which decides how it is named.
+enum class ResultContext : uint8_t {
+    Device,  // an exchange with the controller through one of the library's engines
+    Link,    // a call that goes straight to the driver: list, open, close, port status, maintenance
+    Api,     // a refusal of the C++ API itself, before anything was sent
+};
+
+// The driver's status names, FT_OK (0) to FT_DEVICE_LIST_NOT_READY (19); empty beyond.
+constexpr std::string_view DriverStatusName(uint32_t status) {
+    constexpr std::array<std::string_view, 20> names{
+        "FT_OK",
+        "FT_INVALID_HANDLE",
+        "FT_DEVICE_NOT_FOUND",
+        "FT_DEVICE_NOT_OPENED",
+        "FT_IO_ERROR",
+        "FT_INSUFFICIENT_RESOURCES",
+        "FT_INVALID_PARAMETER",
+        "FT_INVALID_BAUD_RATE",
+        "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+        "FT_DEVICE_NOT_OPENED_FOR_WRITE",
+        "FT_FAILED_TO_WRITE_DEVICE",
+        "FT_EEPROM_READ_FAILED",
+        "FT_EEPROM_WRITE_FAILED",
+        "FT_EEPROM_ERASE_FAILED",
+        "FT_EEPROM_NOT_PRESENT",
+        "FT_EEPROM_NOT_PROGRAMMED",
+        "FT_INVALID_ARGS",
+        "FT_NOT_SUPPORTED",
+        "FT_OTHER_ERROR",
+        "FT_DEVICE_LIST_NOT_READY",
+    };
+    return status < names.size() ? names[status] : std::string_view{};
+}
+
+// The name of a result number in its context, as described at the top of this file:
+// "KVX7_ERR_CONTROLLER", "FT_IO_ERROR", "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES",
+// "FT_STATUS 77" for a number nobody defines.
+inline std::string ResultName(uint32_t result, int32_t controllerCode, ResultContext context) {
+    if (result == KVX7_OK) {
+        return "KVX7_OK";
+    }
+    if (context == ResultContext::Api && result == KVX7_ERR_PARAMETER) {
+        return "KVX7_ERR_PARAMETER";
+    }
+    if (context == ResultContext::Device) {
+        switch (result) {
+        case KVX7_ERR_CONTROLLER:
+            if (controllerCode != 0) {
+                return "KVX7_ERR_CONTROLLER";
+            }
+            break;
+        case KVX7_ERR_PARAMETER:
+            return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
+        case KVX7_ERR_COMMUNICATION:
+            return "KVX7_ERR_COMMUNICATION";
+        case KVX7_ERR_MEMORY:
+            return "KVX7_ERR_MEMORY";
+        default:
+            break;
+        }
+    }
+    const std::string_view name = DriverStatusName(result);
+    return name.empty() ? "FT_STATUS " + std::to_string(result) : std::string(name);
+}
+
+// "0x06"; "unreadable" for -1, the code of an error reply whose characters did not convert.
+inline std::string ControllerCodeText(int32_t controllerCode) {
+    if (controllerCode == -1) {
+        return "unreadable";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(controllerCode));
+    return text;
+}
+
+// A failed call: the export (or the API operation) that failed, the result number with its
+// name, and the controller's own error code where the controller sent an error reply.
+// what(): "KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06"; a value the API
+// refused before anything was sent adds why: "KVX7_OutSpan: KVX7_ERR_PARAMETER (5), 12 is
+// outside 0.1 to 9.999999".
+class Error : public std::runtime_error {
+public:
+    Error(std::string operation, uint32_t result, int32_t controllerCode, ResultContext context, std::string detail = {})
+        : std::runtime_error(Describe(operation, result, controllerCode, context, detail)),
+          operation_(std::move(operation)),
+          result_(result),
+          controllerCode_(controllerCode),
+          name_(ResultName(result, controllerCode, context)),
+          detail_(std::move(detail)) {}
+
+    // The export's name ("KVX7_OutSpan"), or the API operation for a failure of its own.
+    const std::string& operation() const noexcept { return operation_; }
+    // The result number the export returned (KVX7_ERR_PARAMETER for a refusal of the API).
+    uint32_t result() const noexcept { return result_; }
+    // The controller's error code: 0 for none, -1 when its characters did not convert.
+    int32_t controllerCode() const noexcept { return controllerCode_; }
+    // The result's name in its context ("KVX7_ERR_CONTROLLER", "FT_DEVICE_NOT_OPENED").
+    const std::string& name() const noexcept { return name_; }
+    // Why the API refused a value, a target or a range before anything was sent; else empty.
+    const std::string& detail() const noexcept { return detail_; }
+
+    // The controller answered with an error reply.
+    bool controllerError() const noexcept { return result_ == KVX7_ERR_CONTROLLER && controllerCode_ != 0; }
+
+private:
+    static std::string Describe(const std::string& operation, uint32_t result, int32_t controllerCode, ResultContext context,
+                                const std::string& detail) {
+        std::string text = operation + ": " + ResultName(result, controllerCode, context) + " (" + std::to_string(result) + ")";
+        if (controllerCode != 0) {
+            text += ", controller code " + ControllerCodeText(controllerCode);
+        }
+        if (!detail.empty()) {
+            text += ", " + detail;
+        }
+        return text;
+    }
+
+    std::string operation_;
+    uint32_t result_;
+    int32_t controllerCode_;
+    std::string name_;
+    std::string detail_;
+};
+
+// A refusal of the API itself: nothing was sent to the controller.
+inline Error Refusal(std::string operation, std::string detail) {
+    return Error(std::move(operation), KVX7_ERR_PARAMETER, 0, ResultContext::Api, std::move(detail));
+}
+
+}  // namespace kvx7
+
+#endif  // KVX7_ERROR_HPP
