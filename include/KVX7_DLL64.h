@@ -7,6 +7,20 @@
  * driver library `ftd2xx`. Every device operation is one ASCII request and one reply
  * (KVX7_ExecMemCopy: three), checked for header, block check code and length.
  *
+ * Using the library
+ *   Link libKVX7_DLL64.so (Linux) or KVX7_DLL64.dll through its import library (Windows),
+ *   or load it at run time and resolve the exports through the PFN_KVX7_ function-pointer
+ *   types at the end of this header. It needs the D2XX driver library `ftd2xx`
+ *   (libftd2xx.so, ftd2xx.dll) beside it or on the loader's search path. There is no
+ *   initialisation or teardown call: count, open, use and close.
+ *
+ * Types
+ *   KVX7_DWORD  every unsigned 32-bit result, selector, direction, setting value, count and
+ *               record field: unsigned long on Windows, so a host declares its variables as
+ *               DWORD and passes DWORD pointers; uint32_t elsewhere. 32 bits either way.
+ *   double      the decimal settings and measured values.
+ *   int32_t     only the controller error code of KVX7_GetLastError.
+ *
  * Results
  *   Every function returns a result code and also stores it as the process-wide last
  *   result, which KVX7_GetLastError() reads back together with the controller's own
@@ -26,11 +40,22 @@
  *   Values to write and values read back are checked against each command's limits.
  *
  * Threads
- *   The library starts no threads and takes no locks. Calls on different handles may run
- *   at the same time; calls on one handle must not overlap, since every exchange purges
- *   the port and takes the next reply as its own. The last-result state is shared by
- *   the whole process: with several threads, KVX7_GetLastError reports whichever call
- *   stored last.
+ *   The library starts no threads, keeps no per-thread state and takes no locks. Each call
+ *   runs to completion on the caller's thread; it waits only inside the driver's reads and
+ *   writes, each bounded by the port timeouts.
+ *   - Any export may be called from any thread. A handle belongs to no thread: it may be
+ *     opened on one, used on another and closed on a third.
+ *   - Calls on different handles may run at the same time, one thread per handle.
+ *   - Calls on one handle must not overlap, KVX7_Close, KVX7_Init and KVX7_Maintenance
+ *     included: every exchange purges the port and takes the next reply as its own. Give
+ *     each handle one thread, or make its calls take turns.
+ *   - KVX7_GetCount, KVX7_GetSerialNumber, KVX7_Open, KVX7_OpenByIndex and the version
+ *     request (MAINT_GET_VERSION) use no open handle; they may run beside the other calls
+ *     (our ftd2xx driver allows it; another driver may ask for more care).
+ *   - The last result is one per process, not per thread: KVX7_GetLastError reports
+ *     whichever call of any thread stored last. With several threads, use each call's
+ *     return value; read KVX7_GetLastError only for the controller error code, right after
+ *     a call returned KVX7_ERR_CONTROLLER and while no other thread calls.
  *
  * Timeouts
  *   KVX7_Open and KVX7_OpenByIndex set 10 000 ms read and write timeouts; a reply byte
@@ -84,22 +109,27 @@ extern "C" {
 /* ---- Records ---------------------------------------------------------------------- */
 
 /* A run of buffered points for the three buffered data reads. Packed: lpBuffer at offset 12.
- * lpBuffer receives 11 bytes a point (normal), 4 (binary) or 12 (rapid), no terminator.
- * dwDataSize is written by the rapid read only: the characters of the reply's data field. */
+ * n = dwEndPoint - dwStartPoint + 1 points; lpBuffer, the caller's, receives 11 x n bytes
+ * (normal), 4 x n (binary) or 12 x n (rapid), no terminator.
+ * dwDataSize is written by KVX7_GetBufferDataRapid only, and only when it succeeds: the
+ * number of characters in the reply's data field (the reply's length less 10), between
+ * 11 + 2 x (n - 1) and 11 x n. It tells how compactly the controller sent the run; it is
+ * not the bytes written into lpBuffer, which are always 12 x n. The normal and binary reads
+ * neither read nor write it. */
 #pragma pack(push, 1)
 typedef struct BufferDataBlock {
-    uint32_t dwStartPoint; /* first point, 1 to 99 999 */
-    uint32_t dwEndPoint;   /* last point, inclusive, not below dwStartPoint */
-    uint32_t dwDataSize;
+    KVX7_DWORD dwStartPoint; /* first point, 1 to 99 999 */
+    KVX7_DWORD dwEndPoint;   /* last point, inclusive, not below dwStartPoint */
+    KVX7_DWORD dwDataSize;   /* rapid read: characters of the reply's data field */
     char *lpBuffer;
 } BufferDataBlock;
 #pragma pack(pop)
 
 /* A run of per-point limit values: 11 characters a point, moved unchanged both ways. */
 typedef struct BufferLimitBlock {
-    uint32_t dwStartPoint; /* first point, 1 to 96 000 */
-    uint32_t dwEndPoint;   /* last point, inclusive */
-    char *lpBuffer;        /* 11 x (dwEndPoint - dwStartPoint + 1) bytes */
+    KVX7_DWORD dwStartPoint; /* first point, 1 to 96 000 */
+    KVX7_DWORD dwEndPoint;   /* last point, inclusive */
+    char *lpBuffer;          /* 11 x (dwEndPoint - dwStartPoint + 1) bytes */
 } BufferLimitBlock;
 
 /* The port a maintenance request acts on. */
@@ -110,9 +140,9 @@ typedef struct MaintenanceDevice {
 
 /* One maintenance request: the operation, its parameters and its outputs. */
 typedef struct MaintenanceRequest {
-    uint32_t dwCommand; /* one of the MAINT_ codes */
-    uint32_t dwParam1;
-    uint32_t dwParam2;
+    KVX7_DWORD dwCommand; /* one of the MAINT_ codes */
+    KVX7_DWORD dwParam1;
+    KVX7_DWORD dwParam2;
 } MaintenanceRequest;
 
 /* The first argument of every KVX7_Maintenance call. It guards against calls made by
@@ -131,110 +161,131 @@ typedef struct MaintenanceRequest {
 /* Returns the result of the latest call of any other export and, when lpControllerError is
  * not null, writes the controller error code received during that call: 0 for none, -1
  * when the code characters did not convert. Changes nothing; sets no last result. */
-KVX7_API uint32_t KVX7_GetLastError(int32_t *lpControllerError);
+KVX7_API KVX7_DWORD KVX7_GetLastError(int32_t *lpControllerError);
 
 /* ---- Link: discovery and connection ------------------------------------------------- */
 /* These call the driver directly and return its FT_STATUS unchanged on failure. Open
  * applies 10 000 ms timeouts, 921 600 baud, 8 data bits, 1 stop bit, no parity and a purge;
- * when a setting fails the handle stays open in the caller's variable for KVX7_Close. */
+ * when a setting fails the handle stays open in the caller's variable for KVX7_Close.
+ * The list is the driver's: entries 0 to count - 1, in the same order for KVX7_GetSerialNumber
+ * and KVX7_OpenByIndex. KVX7_GetSerialNumber writes the serial number of entry dwIndex as a
+ * NUL-terminated text into szSerialNumberBuffer, which must hold KVX7_SERIAL_NUMBER_SIZE (64)
+ * bytes: the most a D2XX driver writes for one. Our ftd2xx driver writes at most 16 (1 to 15
+ * letters and digits, then the NUL). The buffer is untouched on failure; the text opens the
+ * controller with KVX7_Open. A null lpCount, lpStatus, handle pointer, serial number or
+ * buffer is refused with KVX7_ERR_PARAMETER. */
 
-KVX7_API uint32_t KVX7_GetCount(uint32_t *lpCount);                                  /* attached controllers; 0 on failure */
-KVX7_API uint32_t KVX7_GetSerialNumber(uint32_t dwIndex, char *szSerialNumberBuffer); /* serial number of list entry dwIndex */
-KVX7_API uint32_t KVX7_Open(FT_HANDLE *lpftHandle, const char *szSerialNumber);       /* open by serial number */
-KVX7_API uint32_t KVX7_OpenByIndex(uint32_t dwIndex, FT_HANDLE *lpftHandle);          /* open by list position */
-KVX7_API uint32_t KVX7_Close(FT_HANDLE ftHandle);                                     /* purge, then close */
-KVX7_API uint32_t KVX7_Init(FT_HANDLE ftHandle);                                      /* discard pending traffic; always KVX7_OK */
-KVX7_API uint32_t KVX7_GetStatus(FT_HANDLE ftHandle, uint32_t *lpStatus);             /* the driver's event status word */
+/* Bytes of the caller's buffer for KVX7_GetSerialNumber. */
+#define KVX7_SERIAL_NUMBER_SIZE 64u
+
+KVX7_API KVX7_DWORD KVX7_GetCount(KVX7_DWORD *lpCount);                                   /* attached controllers; 0 on failure */
+KVX7_API KVX7_DWORD KVX7_GetSerialNumber(KVX7_DWORD dwIndex, char *szSerialNumberBuffer); /* serial number of list entry dwIndex */
+KVX7_API KVX7_DWORD KVX7_Open(FT_HANDLE *lpftHandle, const char *szSerialNumber);         /* open by serial number */
+KVX7_API KVX7_DWORD KVX7_OpenByIndex(KVX7_DWORD dwIndex, FT_HANDLE *lpftHandle);          /* open by list position */
+KVX7_API KVX7_DWORD KVX7_Close(FT_HANDLE ftHandle);                                       /* purge, then close */
+KVX7_API KVX7_DWORD KVX7_Init(FT_HANDLE ftHandle);                                        /* discard pending traffic; always KVX7_OK */
+KVX7_API KVX7_DWORD KVX7_GetStatus(FT_HANDLE ftHandle, KVX7_DWORD *lpStatus);             /* the driver's event status word */
 
 /* ---- Sensor head settings (dwHeadNo: 0 head A, 1 head B) ---------------------------- */
-/* Shape: ftHandle, dwHeadNo, dwRW, lpData, bBcc. Integer settings take uint32_t, the four
+/* Shape: ftHandle, dwHeadNo, dwRW, lpData, bBcc. Integer settings take KVX7_DWORD, the four
  * calibration values double (-950.0 to 950.0, six decimals on the wire). Limits in [ ]. */
 
-KVX7_API uint32_t KVX7_HeadSetupMode(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);               /* [0, 1] */
-KVX7_API uint32_t KVX7_HeadFloodLightAjust(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 31] */
-KVX7_API uint32_t KVX7_ExecFloodLight(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);              /* [0, 4] */
-KVX7_API uint32_t KVX7_HeadAlarmDelayTimes(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 65535] */
-KVX7_API uint32_t KVX7_HeadOpticalFilter(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);           /* [0, 3] */
-KVX7_API uint32_t KVX7_HeadMeasureWorkBasis(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 1] */
-KVX7_API uint32_t KVX7_HeadDetectLevel(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);             /* [0, 3] */
-KVX7_API uint32_t KVX7_ExecCaliburation(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);            /* [0, 4], write only */
-KVX7_API uint32_t KVX7_HeadLaserOff(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                /* [0, 1] */
-KVX7_API uint32_t KVX7_GetLightWaveData(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t *lpData, unsigned char bBcc);                           /* [0, 1023], read only */
-KVX7_API uint32_t KVX7_HeadHMeasureMode(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);            /* [0, 6] */
-KVX7_API uint32_t KVX7_HeadPeakSearchMinLevel(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);      /* [100, 400] */
-KVX7_API uint32_t KVX7_HeadEmissionAdjustmentAreaA(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc); /* [1, 512] */
-KVX7_API uint32_t KVX7_HeadEmissionAdjustmentAreaB(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc); /* [1, 512] */
-KVX7_API uint32_t KVX7_HeadMedianFilter(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);            /* [0, 3] */
-KVX7_API uint32_t KVX7_HeadMeasuringRangePointA(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);    /* [3, 510] */
-KVX7_API uint32_t KVX7_HeadMeasuringRangePointB(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);    /* [3, 510] */
-KVX7_API uint32_t KVX7_HeadCalibMeasureValueA(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, double *lpData, unsigned char bBcc);
-KVX7_API uint32_t KVX7_HeadCalibCorrectValueA(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, double *lpData, unsigned char bBcc);
-KVX7_API uint32_t KVX7_HeadCalibMeasureValueB(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, double *lpData, unsigned char bBcc);
-KVX7_API uint32_t KVX7_HeadCalibCorrectValueB(FT_HANDLE ftHandle, uint32_t dwHeadNo, uint32_t dwRW, double *lpData, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_HeadSetupMode(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);               /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_HeadFloodLightAjust(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);         /* [0, 31] */
+KVX7_API KVX7_DWORD KVX7_ExecFloodLight(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 4] */
+KVX7_API KVX7_DWORD KVX7_HeadAlarmDelayTimes(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);         /* [0, 65535] */
+KVX7_API KVX7_DWORD KVX7_HeadOpticalFilter(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_HeadMeasureWorkBasis(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_HeadDetectLevel(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);             /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_ExecCaliburation(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 4], write only */
+KVX7_API KVX7_DWORD KVX7_HeadLaserOff(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetLightWaveData(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD *lpData, unsigned char bBcc);                             /* [0, 1023], read only */
+KVX7_API KVX7_DWORD KVX7_HeadHMeasureMode(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 6] */
+KVX7_API KVX7_DWORD KVX7_HeadPeakSearchMinLevel(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);      /* [100, 400] */
+KVX7_API KVX7_DWORD KVX7_HeadEmissionAdjustmentAreaA(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc); /* [1, 512] */
+KVX7_API KVX7_DWORD KVX7_HeadEmissionAdjustmentAreaB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc); /* [1, 512] */
+KVX7_API KVX7_DWORD KVX7_HeadMedianFilter(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_HeadMeasuringRangePointA(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);    /* [3, 510] */
+KVX7_API KVX7_DWORD KVX7_HeadMeasuringRangePointB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);    /* [3, 510] */
+KVX7_API KVX7_DWORD KVX7_HeadCalibMeasureValueA(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_HeadCalibCorrectValueA(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_HeadCalibMeasureValueB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_HeadCalibCorrectValueB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
 
 /* ---- Output settings (dwOutNo: 0 OUT1, 1 OUT2) -------------------------------------- */
-/* Shape: ftHandle, dwOutNo, dwRW, lpData, bBcc. Integer and count settings take uint32_t,
+/* Shape: ftHandle, dwOutNo, dwRW, lpData, bBcc. Integer and count settings take KVX7_DWORD,
  * decimal settings double; "3 dec." rows send only three decimals (rounded at the sixth,
  * then cut). KVX7_ExecAnalogScaling takes its value by value and can only be written. */
 
-KVX7_API uint32_t KVX7_OutPattern(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);              /* [0, 15] */
-KVX7_API uint32_t KVX7_OutMeasureWork(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 14] */
-KVX7_API uint32_t KVX7_OutReflectionCalc(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);       /* [0, 1] */
-KVX7_API uint32_t KVX7_OutReflectionRate(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);         /* [0.5, 2.0] */
-KVX7_API uint32_t KVX7_OutZeroSet(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);              /* [0, 1] */
-KVX7_API uint32_t KVX7_OutTiming(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);               /* [0, 1] */
-KVX7_API uint32_t KVX7_OutReset(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                /* [0, 1] */
-KVX7_API uint32_t KVX7_OutHold(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                 /* [0, 1] */
-KVX7_API uint32_t KVX7_OutMeasureMode(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 8] */
-KVX7_API uint32_t KVX7_OutTriggerSelect(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 2] */
-KVX7_API uint32_t KVX7_OutOuterTriggerSelect(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);   /* [0, 1] */
-KVX7_API uint32_t KVX7_OutInnerTriggerEdge(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);     /* [0, 1] */
-KVX7_API uint32_t KVX7_OutInnerTriggerLevel(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);      /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutInnerTriggerHis(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);        /* [0.0, 950.0] */
-KVX7_API uint32_t KVX7_OutTriggerDelay(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 10000000] */
-KVX7_API uint32_t KVX7_OutTriggerSampleTerm(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);    /* [0, 10000000] */
-KVX7_API uint32_t KVX7_OutCycleTriggerTerm(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);     /* [0, 10000000] */
-KVX7_API uint32_t KVX7_OutFilterSelect(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 2] */
-KVX7_API uint32_t KVX7_OutAverageTimes(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 16] */
-KVX7_API uint32_t KVX7_OutCutOffCycle(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 10] */
-KVX7_API uint32_t KVX7_OutOffsetInput(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutDecisionMax(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutDecisionMin(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutDecisionHisMax(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);         /* [0.0, 950.0] */
-KVX7_API uint32_t KVX7_OutDecisionHisMin(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);         /* [0.0, 950.0] */
-KVX7_API uint32_t KVX7_OutScalingMeasureValueA(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);   /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutScalingVoltageValueA(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);   /* [-10.0, 10.0], 3 dec. */
-KVX7_API uint32_t KVX7_OutScalingMeasureValueB(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);   /* [-950.0, 950.0] */
-KVX7_API uint32_t KVX7_OutScalingVoltageValueB(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);   /* [-10.0, 10.0], 3 dec. */
-KVX7_API uint32_t KVX7_ExecAnalogScaling(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t dwValue, unsigned char bBcc);       /* [0, 4], write only */
-KVX7_API uint32_t KVX7_OutAnalogOutOnAlarm(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);     /* [0, 1] */
-KVX7_API uint32_t KVX7_OutFixedValueInput(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);        /* [-10.8, 10.8], 3 dec. */
-KVX7_API uint32_t KVX7_OutAnalogOutOnUnfixed(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);     /* [-10.8, 10.8], 3 dec. */
-KVX7_API uint32_t KVX7_OutDegitalOutOnAlarm(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);    /* [0, 1] */
-KVX7_API uint32_t KVX7_OutAlarmDelayChange(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);     /* [0, 1] */
-KVX7_API uint32_t KVX7_OutDispDigit(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);            /* [0, 5] */
-KVX7_API uint32_t KVX7_OutSpan(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, double *lpData, unsigned char bBcc);                   /* [0.1, 9.999999] */
+KVX7_API KVX7_DWORD KVX7_OutPattern(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 15] */
+KVX7_API KVX7_DWORD KVX7_OutMeasureWork(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 14] */
+KVX7_API KVX7_DWORD KVX7_OutReflectionCalc(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutReflectionRate(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);         /* [0.5, 2.0] */
+KVX7_API KVX7_DWORD KVX7_OutZeroSet(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutTiming(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);             /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutReset(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutHold(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);               /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutMeasureMode(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 8] */
+KVX7_API KVX7_DWORD KVX7_OutTriggerSelect(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);      /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_OutOuterTriggerSelect(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutInnerTriggerEdge(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutInnerTriggerLevel(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);      /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutInnerTriggerHis(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);        /* [0.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutTriggerDelay(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 10000000] */
+KVX7_API KVX7_DWORD KVX7_OutTriggerSampleTerm(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);  /* [0, 10000000] */
+KVX7_API KVX7_DWORD KVX7_OutCycleTriggerTerm(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 10000000] */
+KVX7_API KVX7_DWORD KVX7_OutFilterSelect(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_OutAverageTimes(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 16] */
+KVX7_API KVX7_DWORD KVX7_OutCutOffCycle(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 10] */
+KVX7_API KVX7_DWORD KVX7_OutOffsetInput(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutDecisionMax(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutDecisionMin(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);            /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutDecisionHisMax(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);         /* [0.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutDecisionHisMin(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);         /* [0.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutScalingMeasureValueA(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);   /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutScalingVoltageValueA(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);   /* [-10.0, 10.0], 3 dec. */
+KVX7_API KVX7_DWORD KVX7_OutScalingMeasureValueB(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);   /* [-950.0, 950.0] */
+KVX7_API KVX7_DWORD KVX7_OutScalingVoltageValueB(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);   /* [-10.0, 10.0], 3 dec. */
+KVX7_API KVX7_DWORD KVX7_ExecAnalogScaling(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD dwValue, unsigned char bBcc);     /* [0, 4], write only */
+KVX7_API KVX7_DWORD KVX7_OutAnalogOutOnAlarm(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutFixedValueInput(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);        /* [-10.8, 10.8], 3 dec. */
+KVX7_API KVX7_DWORD KVX7_OutAnalogOutOnUnfixed(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);     /* [-10.8, 10.8], 3 dec. */
+KVX7_API KVX7_DWORD KVX7_OutDegitalOutOnAlarm(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);  /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutAlarmDelayChange(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_OutDispDigit(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);          /* [0, 5] */
+KVX7_API KVX7_DWORD KVX7_OutSpan(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);                   /* [0.1, 9.999999] */
 
 /* ---- Measured value and state reads (dwOutNo: 0 OUT1, 1 OUT2; always read) ---------- */
 
-KVX7_API uint32_t KVX7_GetMeasureValue(FT_HANDLE ftHandle, uint32_t dwOutNo, double *lpData, unsigned char bBcc);  /* [-999.999999, 999.999999] */
-KVX7_API uint32_t KVX7_GetAlarmState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);  /* [0, 7] */
-KVX7_API uint32_t KVX7_GetStrobeState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc); /* [0, 1] */
-KVX7_API uint32_t KVX7_GetHighState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);   /* [0, 1] */
-KVX7_API uint32_t KVX7_GetGoState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);     /* [0, 1] */
-KVX7_API uint32_t KVX7_GetLowState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);    /* [0, 1] */
-KVX7_API uint32_t KVX7_GetExtOut1State(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc); /* [0, 1] */
-KVX7_API uint32_t KVX7_GetExtOut2State(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc); /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetMeasureValue(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, double *lpData, unsigned char bBcc);     /* [-999.999999, 999.999999] */
+KVX7_API KVX7_DWORD KVX7_GetAlarmState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 7] */
+KVX7_API KVX7_DWORD KVX7_GetStrobeState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);  /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetHighState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);    /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetGoState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);      /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetLowState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetExtOut1State(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_GetExtOut2State(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 1] */
 
 /* ---- Both outputs in one request --------------------------------------------------- */
 /* The reply's characters, checked but not converted, copied into lpBuffer without a
- * terminator. KVX7_Get2OutMeasureValue: 22 characters, OUT1's and OUT2's value as decimal
- * text (sign, three digits, '.', six digits). KVX7_GetOutAll: 34 characters; for each
- * output its value (11), five state characters '0' or '1', and one more state character
- * delivered as '0' or '1'. */
+ * terminator: provide 22 or 34 characters (one more for a NUL of your own). A value is
+ * decimal text, 11 characters: sign, three digits, '.', six digits ("+012.345678").
+ *   KVX7_Get2OutMeasureValue, 22 characters:  0-10 OUT1's value,  11-21 OUT2's value.
+ *   KVX7_GetOutAll, 34 characters, 17 for each output, OUT1's from 0 and OUT2's from 17:
+ *     +0 to +10  its measured value                        (as KVX7_GetMeasureValue)
+ *     +11        High judgement, '1' on                    (as KVX7_GetHighState)
+ *     +12        Go judgement                              (as KVX7_GetGoState)
+ *     +13        Low judgement                             (as KVX7_GetLowState)
+ *     +14        external output 1                         (as KVX7_GetExtOut1State)
+ *     +15        external output 2                         (as KVX7_GetExtOut2State)
+ *     +16        alarm, '1' while any alarm bit is set     (KVX7_GetAlarmState nonzero)
+ *   So OUT1's High, Go and Low are characters 11, 12 and 13 and its alarm 16; OUT2's are 28,
+ *   29, 30 and 33. The library requires '0' or '1' at +11 to +15 and delivers +16 as '0'
+ *   when the controller sent '0', otherwise '1'. What each state means is the controller's;
+ *   the order above is the controller's order, which our virtual controller follows. */
 
-KVX7_API uint32_t KVX7_Get2OutMeasureValue(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
-KVX7_API uint32_t KVX7_GetOutAll(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_Get2OutMeasureValue(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_GetOutAll(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
 
 /* ---- Common and system settings, setting memories ----------------------------------- */
 /* Direction shape: ftHandle, dwRW, lpData, bBcc. Action shape (always written): ftHandle,
@@ -242,27 +293,27 @@ KVX7_API uint32_t KVX7_GetOutAll(FT_HANDLE ftHandle, char *lpBuffer, unsigned ch
  * memory (0-15) and the copy value (0-2), sent as three exchanges that stop at the first
  * failure; the block is left unchanged. */
 
-KVX7_API uint32_t KVX7_CmnSamplingCycle(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);           /* [0, 9] */
-KVX7_API uint32_t KVX7_CmnPreventInterference(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);     /* [0, 1] */
-KVX7_API uint32_t KVX7_CmnTerminalInputCtrl(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);       /* [0, 1] */
-KVX7_API uint32_t KVX7_CmnTerminalInputChattering(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc); /* [0, 2] */
-KVX7_API uint32_t KVX7_CmnAlarmOutChange(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 1] */
-KVX7_API uint32_t KVX7_CmnOffDaley(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                /* [0, 4] */
-KVX7_API uint32_t KVX7_SysMemChangePriority(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);       /* [0, 1] */
-KVX7_API uint32_t KVX7_SysRs232cBaudrate(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 3] */
-KVX7_API uint32_t KVX7_SysRs232cDataLen(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);           /* [0, 1] */
-KVX7_API uint32_t KVX7_SysRs232cParity(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);            /* [0, 2] */
-KVX7_API uint32_t KVX7_SysMeasureUpdateCycle(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);      /* [0, 3] */
-KVX7_API uint32_t KVX7_SysConsoleStartNo(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);          /* [0, 15] */
-KVX7_API uint32_t KVX7_SysConsolePanelLock(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 1] */
-KVX7_API uint32_t KVX7_SysConsoleLanguage(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);         /* [0, 1] */
-KVX7_API uint32_t KVX7_SysRs232cOutMode(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);           /* [0, 2] */
-KVX7_API uint32_t KVX7_SysRs232cOutType(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);           /* [0, 2] */
-KVX7_API uint32_t KVX7_ExecMemChange(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);              /* [0, 15] */
-KVX7_API uint32_t KVX7_ExecOutConfigCopy(FT_HANDLE ftHandle, uint32_t *lpData, unsigned char bBcc);                         /* [0, 4] */
-KVX7_API uint32_t KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char *lpData, unsigned char bBcc);                          /* 3 bytes */
-KVX7_API uint32_t KVX7_ExecMemInitialize(FT_HANDLE ftHandle, uint32_t *lpData, unsigned char bBcc);                         /* [0, 4] */
-KVX7_API uint32_t KVX7_ExecMemSave(FT_HANDLE ftHandle, uint32_t *lpData, unsigned char bBcc);                               /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_CmnSamplingCycle(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 9] */
+KVX7_API KVX7_DWORD KVX7_CmnPreventInterference(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_CmnTerminalInputCtrl(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_CmnTerminalInputChattering(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_CmnAlarmOutChange(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);          /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_CmnOffDaley(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                /* [0, 4] */
+KVX7_API KVX7_DWORD KVX7_SysMemChangePriority(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_SysRs232cBaudrate(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);          /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_SysRs232cDataLen(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_SysRs232cParity(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_SysMeasureUpdateCycle(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);      /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_SysConsoleStartNo(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);          /* [0, 15] */
+KVX7_API KVX7_DWORD KVX7_SysConsolePanelLock(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_SysConsoleLanguage(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);         /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_SysRs232cOutMode(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_SysRs232cOutType(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_ExecMemChange(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 15] */
+KVX7_API KVX7_DWORD KVX7_ExecOutConfigCopy(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);                           /* [0, 4] */
+KVX7_API KVX7_DWORD KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char *lpData, unsigned char bBcc);                              /* 3 bytes */
+KVX7_API KVX7_DWORD KVX7_ExecMemInitialize(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);                           /* [0, 4] */
+KVX7_API KVX7_DWORD KVX7_ExecMemSave(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);                                 /* [0, 2] */
 
 /* ---- Maintenance ------------------------------------------------------------------- */
 /* Raw purge, read, write and timeouts on lpDevice->ftHandle, outside the command protocol,
@@ -270,51 +321,227 @@ KVX7_API uint32_t KVX7_ExecMemSave(FT_HANDLE ftHandle, uint32_t *lpData, unsigne
  * KVX7_ERR_PARAMETER for a wrong access code, a null request, an unknown operation or a
  * null device record; otherwise the driver's status (KVX7_OK for the version). */
 
-KVX7_API uint32_t KVX7_Maintenance(uint32_t dwAccessCode, MaintenanceDevice *lpDevice, void *lpReserved1, void *lpReserved2,
-                                   MaintenanceRequest *lpRequest);
+KVX7_API KVX7_DWORD KVX7_Maintenance(KVX7_DWORD dwAccessCode, MaintenanceDevice *lpDevice, void *lpReserved1, void *lpReserved2,
+                                     MaintenanceRequest *lpRequest);
 
 /* ---- Buffering settings and status --------------------------------------------------- */
 /* Direction shape (ftHandle, dwRW, lpData, bBcc) for the settings, selector shapes for the
  * per-output ones. The four KVX7_Get...JudgeCount reads pass dwOutNo on unchecked. */
 
-KVX7_API uint32_t KVX7_BufferingMode(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                      /* [0, 5] */
-KVX7_API uint32_t KVX7_BufferingType(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                      /* [0, 2] */
-KVX7_API uint32_t KVX7_BufferingRate(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                      /* [0, 15] */
-KVX7_API uint32_t KVX7_BufferStoreNum(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                     /* [1, 96000] */
-KVX7_API uint32_t KVX7_BufferSampleTriggerStoreNum(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [1, 96000] */
-KVX7_API uint32_t KVX7_BufferTriggerPoint(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                 /* [1, 96000] */
-KVX7_API uint32_t KVX7_BufferTriggerDelay(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                 /* [0, 100000000] */
-KVX7_API uint32_t KVX7_BufferEventCondition(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc); /* [0, 8] */
-KVX7_API uint32_t KVX7_BufferSelfStop(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                     /* [0, 1] */
-KVX7_API uint32_t KVX7_ExecBuffering(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);                      /* [0, 1] stop/start */
-KVX7_API uint32_t KVX7_BufferUpperLimit1JudgeCount(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_BufferUpperLimit2JudgeCount(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_BufferLowerLimit1JudgeCount(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_BufferLowerLimit2JudgeCount(FT_HANDLE ftHandle, uint32_t dwRW, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetBufferState(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);                  /* [0, 3] */
-KVX7_API uint32_t KVX7_GetBufferFinalDataPoint(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);         /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetBufferTriggerCount(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);           /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetUpperLimit1JudgeCount(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetUpperLimit2JudgeCount(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetLowerLimit1JudgeCount(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
-KVX7_API uint32_t KVX7_GetLowerLimit2JudgeCount(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t *lpData, unsigned char bBcc);        /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferingMode(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 5] */
+KVX7_API KVX7_DWORD KVX7_BufferingType(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 2] */
+KVX7_API KVX7_DWORD KVX7_BufferingRate(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 15] */
+KVX7_API KVX7_DWORD KVX7_BufferStoreNum(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                           /* [1, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferSampleTriggerStoreNum(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [1, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferTriggerPoint(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                       /* [1, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferTriggerDelay(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                       /* [0, 100000000] */
+KVX7_API KVX7_DWORD KVX7_BufferEventCondition(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 8] */
+KVX7_API KVX7_DWORD KVX7_BufferSelfStop(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                           /* [0, 1] */
+KVX7_API KVX7_DWORD KVX7_ExecBuffering(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 1] stop/start */
+KVX7_API KVX7_DWORD KVX7_BufferUpperLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferUpperLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferLowerLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_BufferLowerLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetBufferState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);                        /* [0, 3] */
+KVX7_API KVX7_DWORD KVX7_GetBufferFinalDataPoint(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);               /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetBufferTriggerCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);                 /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetUpperLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetUpperLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetLowerLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+KVX7_API KVX7_DWORD KVX7_GetLowerLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
 
 /* ---- Per-point limit data (points 1 to 96 000, 11 characters a point) ---------------- */
 
-KVX7_API uint32_t KVX7_BufferUpperLimit1Data(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
-KVX7_API uint32_t KVX7_BufferUpperLimit2Data(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
-KVX7_API uint32_t KVX7_BufferLowerLimit1Data(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
-KVX7_API uint32_t KVX7_BufferLowerLimit2Data(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_BufferUpperLimit1Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_BufferUpperLimit2Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_BufferLowerLimit1Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_BufferLowerLimit2Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
 
 /* ---- Buffered data reads (points 1 to 99 999 of one output) -------------------------- */
-/* Normal: 11 characters a point (decimal text). Binary: 4 bytes a point, as the controller
- * sends them. Rapid: 12 characters a point (sign, four digits, '.', six digits); with
- * *lpKeepDiff nonzero points 2 onward stay differences from the point before. */
+/* Each fetches points dwStartPoint to dwEndPoint of output dwOutNo (n of them) into the
+ * record's lpBuffer, point after point, with no separators and no terminator.
+ * KVX7_GetBufferFinalDataPoint gives the last recorded point; a run beyond it is the
+ * controller's to refuse (our virtual controller answers with an error reply:
+ * KVX7_ERR_CONTROLLER).
+ * Normal  11 characters a point: decimal text, sign, three digits, '.', six digits
+ *         ("+012.333333" is twelve and a third).
+ * Binary  4 bytes a point, copied exactly as the controller sent them: the library changes
+ *         neither their meaning nor their byte order. Our virtual controller sends the value
+ *         in millionths as a signed 32-bit two's-complement integer, least significant byte
+ *         first: +001.000000 is 40 42 0F 00, -000.000001 is FF FF FF FF. For the unsigned char
+ *         b[4] of a point: (int32_t)(b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24) / 1e6.
+ * Rapid   12 characters a point: sign, four digits, '.', six digits ("+0012.500000"). The
+ *         controller sends the first point in full and every later one as its difference
+ *         from the point before. *lpKeepDiff (lpKeepDiff must not be null) chooses what the
+ *         fields hold: 0, every point's absolute value (the library adds the differences
+ *         up); nonzero, field 0 the first point's value and fields 1 to n - 1 the
+ *         differences, as sent ("+0000.250000" for a rise of a quarter). dwDataSize gets the
+ *         characters of the reply's data field (see BufferDataBlock). After a failed rapid
+ *         read the buffer's content is undefined and dwDataSize is unchanged. */
 
-KVX7_API uint32_t KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
-KVX7_API uint32_t KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
-KVX7_API uint32_t KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock *lpDataBlock, uint32_t *lpKeepDiff,
-                                          unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
+KVX7_API KVX7_DWORD KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, KVX7_DWORD *lpKeepDiff,
+                                            unsigned char bBcc);
+
+/* ---- Function-pointer types for loading the library at run time -------------------- */
+/* One type per export, named PFN_ and the export's name, of exactly the export's type. Resolve
+ * an export by its undecorated name and convert the address to its type:
+ *     Linux    void *library = dlopen("libKVX7_DLL64.so", RTLD_NOW);
+ *              PFN_KVX7_GetCount getCount = (PFN_KVX7_GetCount)dlsym(library, "KVX7_GetCount");
+ *     Windows  HMODULE library = LoadLibraryA("KVX7_DLL64.dll");
+ *              PFN_KVX7_GetCount getCount =
+ *                  (PFN_KVX7_GetCount)(void (*)(void))GetProcAddress(library, "KVX7_GetCount");
+ * (the cast through void (*)(void) keeps GCC's -Wcast-function-type quiet). The exports use
+ * the platform's default calling convention. */
+
+/* Last result */
+typedef KVX7_DWORD (*PFN_KVX7_GetLastError)(int32_t *lpControllerError);
+
+/* Link: discovery and connection */
+typedef KVX7_DWORD (*PFN_KVX7_GetCount)(KVX7_DWORD *lpCount);
+typedef KVX7_DWORD (*PFN_KVX7_GetSerialNumber)(KVX7_DWORD dwIndex, char *szSerialNumberBuffer);
+typedef KVX7_DWORD (*PFN_KVX7_Open)(FT_HANDLE *lpftHandle, const char *szSerialNumber);
+typedef KVX7_DWORD (*PFN_KVX7_OpenByIndex)(KVX7_DWORD dwIndex, FT_HANDLE *lpftHandle);
+typedef KVX7_DWORD (*PFN_KVX7_Close)(FT_HANDLE ftHandle);
+typedef KVX7_DWORD (*PFN_KVX7_Init)(FT_HANDLE ftHandle);
+typedef KVX7_DWORD (*PFN_KVX7_GetStatus)(FT_HANDLE ftHandle, KVX7_DWORD *lpStatus);
+
+/* Sensor head settings (dwHeadNo: 0 head A, 1 head B) */
+typedef KVX7_DWORD (*PFN_KVX7_HeadSetupMode)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadFloodLightAjust)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecFloodLight)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadAlarmDelayTimes)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadOpticalFilter)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadMeasureWorkBasis)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadDetectLevel)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecCaliburation)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadLaserOff)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetLightWaveData)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadHMeasureMode)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadPeakSearchMinLevel)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadEmissionAdjustmentAreaA)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadEmissionAdjustmentAreaB)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadMedianFilter)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadMeasuringRangePointA)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadMeasuringRangePointB)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadCalibMeasureValueA)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadCalibCorrectValueA)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadCalibMeasureValueB)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_HeadCalibCorrectValueB)(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+
+/* Output settings (dwOutNo: 0 OUT1, 1 OUT2) */
+typedef KVX7_DWORD (*PFN_KVX7_OutPattern)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutMeasureWork)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutReflectionCalc)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutReflectionRate)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutZeroSet)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutTiming)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutReset)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutHold)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutMeasureMode)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutTriggerSelect)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutOuterTriggerSelect)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutInnerTriggerEdge)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutInnerTriggerLevel)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutInnerTriggerHis)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutTriggerDelay)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutTriggerSampleTerm)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutCycleTriggerTerm)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutFilterSelect)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutAverageTimes)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutCutOffCycle)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutOffsetInput)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDecisionMax)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDecisionMin)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDecisionHisMax)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDecisionHisMin)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutScalingMeasureValueA)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutScalingVoltageValueA)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutScalingMeasureValueB)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutScalingVoltageValueB)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecAnalogScaling)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD dwValue, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutAnalogOutOnAlarm)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutFixedValueInput)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutAnalogOutOnUnfixed)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDegitalOutOnAlarm)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutAlarmDelayChange)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutDispDigit)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_OutSpan)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+
+/* Measured value and state reads (dwOutNo: 0 OUT1, 1 OUT2; always read) */
+typedef KVX7_DWORD (*PFN_KVX7_GetMeasureValue)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, double *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetAlarmState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetStrobeState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetHighState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetGoState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetLowState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetExtOut1State)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetExtOut2State)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+
+/* Both outputs in one request */
+typedef KVX7_DWORD (*PFN_KVX7_Get2OutMeasureValue)(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetOutAll)(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
+
+/* Common and system settings, setting memories */
+typedef KVX7_DWORD (*PFN_KVX7_CmnSamplingCycle)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_CmnPreventInterference)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_CmnTerminalInputCtrl)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_CmnTerminalInputChattering)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_CmnAlarmOutChange)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_CmnOffDaley)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysMemChangePriority)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysRs232cBaudrate)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysRs232cDataLen)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysRs232cParity)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysMeasureUpdateCycle)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysConsoleStartNo)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysConsolePanelLock)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysConsoleLanguage)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysRs232cOutMode)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_SysRs232cOutType)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecMemChange)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecOutConfigCopy)(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecMemCopy)(FT_HANDLE ftHandle, unsigned char *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecMemInitialize)(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecMemSave)(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);
+
+/* Maintenance */
+typedef KVX7_DWORD (*PFN_KVX7_Maintenance)(KVX7_DWORD dwAccessCode, MaintenanceDevice *lpDevice, void *lpReserved1, void *lpReserved2, MaintenanceRequest *lpRequest);
+
+/* Buffering settings and status */
+typedef KVX7_DWORD (*PFN_KVX7_BufferingMode)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferingType)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferingRate)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferStoreNum)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferSampleTriggerStoreNum)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferTriggerPoint)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferTriggerDelay)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferEventCondition)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferSelfStop)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_ExecBuffering)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferUpperLimit1JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferUpperLimit2JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferLowerLimit1JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferLowerLimit2JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferState)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferFinalDataPoint)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferTriggerCount)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetUpperLimit1JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetUpperLimit2JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetLowerLimit1JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetLowerLimit2JudgeCount)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);
+
+/* Per-point limit data (points 1 to 96 000, 11 characters a point) */
+typedef KVX7_DWORD (*PFN_KVX7_BufferUpperLimit1Data)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferUpperLimit2Data)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferLowerLimit1Data)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_BufferLowerLimit2Data)(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+
+/* Buffered data reads (points 1 to 99 999 of one output) */
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferDataNormal)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferBinaryData)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
+typedef KVX7_DWORD (*PFN_KVX7_GetBufferDataRapid)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, KVX7_DWORD *lpKeepDiff, unsigned char bBcc);
 
 #ifdef __cplusplus
 }

@@ -364,7 +364,7 @@ TEST_F(TransferTest, BinaryReadOfTheLargestRange) {
 
 class RapidTest : public TransferTest {
 protected:
-    uint32_t Read(uint32_t start, uint32_t end, uint32_t keepDiff, bool bcc = true) {
+    uint32_t Read(uint32_t start, uint32_t end, KVX7_DWORD keepDiff, bool bcc = true) {
         Fill(12 * (end - start + 1));
         block = {start, end, 0x5555, buffer.data()};
         return KVX7_GetBufferDataRapid(driver.handle(), 0, &block, &keepDiff, bcc ? 1 : 0);
@@ -456,7 +456,7 @@ TEST_F(RapidTest, AReplyLongerThanTheLimitIsCut) {
 }
 
 TEST_F(RapidTest, Refusals) {
-    uint32_t keep = 0;
+    KVX7_DWORD keep = 0;
     Fill(12);
     BufferDataBlock record{1, 1, 0, buffer.data()};
     EXPECT_EQ(KVX7_GetBufferDataRapid(driver.handle(), 2, &record, &keep, 1), KVX7_ERR_PARAMETER);

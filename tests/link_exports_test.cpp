@@ -27,7 +27,7 @@ uint64_t Address(const void* p) { return static_cast<uint64_t>(reinterpret_cast<
 
 TEST_F(LinkTest, GetCountAsksForTheNumberOnly) {
     driver.Devices("SER0001,SER0002");
-    uint32_t count = 99;
+    KVX7_DWORD count = 99;
     EXPECT_EQ(KVX7_GetCount(&count), KVX7_OK);
     EXPECT_EQ(count, 2u);
     const auto calls = driver.Calls();
@@ -41,14 +41,14 @@ TEST_F(LinkTest, GetCountAsksForTheNumberOnly) {
 
 TEST_F(LinkTest, GetCountWithNothingAttached) {
     driver.Devices("");
-    uint32_t count = 99;
+    KVX7_DWORD count = 99;
     EXPECT_EQ(KVX7_GetCount(&count), KVX7_OK);
     EXPECT_EQ(count, 0u);
 }
 
 TEST_F(LinkTest, GetCountFailureZeroesTheCount) {
     driver.Fail("FT_ListDevices", 1, FT_IO_ERROR);
-    uint32_t count = 99;
+    KVX7_DWORD count = 99;
     EXPECT_EQ(KVX7_GetCount(&count), FT_IO_ERROR);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(KVX7_GetLastError(nullptr), FT_IO_ERROR);
@@ -180,7 +180,7 @@ TEST_F(LinkTest, InitPurgesAndAlwaysSucceeds) {
 TEST_F(LinkTest, GetStatusDeliversTheEventWordNotTheQueueCount) {
     driver.Pending("1234567");
     driver.EventStatus(0x5A);
-    uint32_t status = 0;
+    KVX7_DWORD status = 0;
     EXPECT_EQ(KVX7_GetStatus(driver.handle(), &status), KVX7_OK);
     EXPECT_EQ(status, 0x5Au);
     EXPECT_TRACES(traces);
@@ -188,7 +188,7 @@ TEST_F(LinkTest, GetStatusDeliversTheEventWordNotTheQueueCount) {
 
 TEST_F(LinkTest, GetStatusFailureLeavesTheVariable) {
     driver.Fail("FT_GetStatus", 1, FT_IO_ERROR);
-    uint32_t status = 77;
+    KVX7_DWORD status = 77;
     EXPECT_EQ(KVX7_GetStatus(driver.handle(), &status), FT_IO_ERROR);
     EXPECT_EQ(status, 77u);
     EXPECT_TRACES(traces, "KVX7_GetStatus(), <ERROR>\n");

@@ -36,10 +36,10 @@ protected:
         SetOperationName("KVX7_Test");
         ClearErrorState();
     }
-    uint32_t Int(int32_t row, char unit, uint32_t rw, uint32_t* value, bool bcc = true) {
+    uint32_t Int(int32_t row, char unit, uint32_t rw, KVX7_DWORD* value, bool bcc = true) {
         return ExecIntCommand(row, driver.handle(), unit, rw, value, bcc ? 1 : 0);
     }
-    uint32_t Long(int32_t row, char unit, uint32_t rw, uint32_t* value, bool bcc = true) {
+    uint32_t Long(int32_t row, char unit, uint32_t rw, KVX7_DWORD* value, bool bcc = true) {
         return ExecLongCommand(row, driver.handle(), unit, rw, value, bcc ? 1 : 0);
     }
     uint32_t Real(int32_t row, char unit, uint32_t rw, double* value, bool bcc = true) {
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(EngineTest, IntegerWriteSendsFiveDigitsAndWantsATenByteAck) {
     driver.Reply(WithBcc("%EE$WAV"));
-    uint32_t value = 3;
+    KVX7_DWORD value = 3;
     EXPECT_EQ(Int(22, '4', 1, &value), KVX7_OK);
     EXPECT_EQ(value, 3u);
     EXPECT_THAT(driver.Written(), ElementsAre(WithBcc("%EE#WAV400003")));
@@ -72,7 +72,7 @@ TEST_F(EngineTest, IntegerWriteSendsFiveDigitsAndWantsATenByteAck) {
 
 TEST_F(EngineTest, IntegerReadConvertsFiveDigits) {
     driver.Reply(WithBcc("%EE$RAV00016"));
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Int(22, '3', 0, &value), KVX7_OK);
     EXPECT_EQ(value, 16u);
     EXPECT_THAT(driver.Written(), ElementsAre("%EE#RAV370\r"));
@@ -83,7 +83,7 @@ TEST_F(EngineTest, IntegerReadConvertsFiveDigits) {
 
 TEST_F(EngineTest, IntegerWithoutBccSendsAndWantsAsterisks) {
     driver.Reply(NoBcc("%EE$WPA"));
-    uint32_t value = 3;
+    KVX7_DWORD value = 3;
     EXPECT_EQ(Int(84, '1', 1, &value, false), KVX7_OK);
     EXPECT_THAT(driver.Written(), ElementsAre("%EE#WPA100003**\r"));
 }
@@ -99,7 +99,7 @@ class IntegerLimitTest : public EngineTest, public ::testing::WithParamInterface
 TEST_P(IntegerLimitTest, WritesOnlyValuesWithinTheRowsLimits) {
     const LimitCase& c = GetParam();
     driver.Reply(WithBcc("%EE$WXX"));
-    uint32_t value = c.value;
+    KVX7_DWORD value = c.value;
     const uint32_t result = Int(c.row, '1', 1, &value);
     if (c.accepted) {
         EXPECT_EQ(result, KVX7_OK);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, IntegerLimitTest,
                                            LimitCase{48, 0xFFFFFFFFu, false}));
 
 TEST_F(EngineTest, IntegerRefusesADirectionWithoutCode) {
-    uint32_t value = 1;
+    KVX7_DWORD value = 1;
     EXPECT_EQ(Int(7, '1', 0, &value), KVX7_ERR_PARAMETER) << "no read code";
     EXPECT_EQ(Int(9, '1', 1, &value), KVX7_ERR_PARAMETER) << "no write code";
     EXPECT_EQ(Int(22, '3', 2, &value), KVX7_ERR_PARAMETER) << "direction above 1";
@@ -152,7 +152,7 @@ class IntegerBadReplyTest : public EngineTest, public ::testing::WithParamInterf
 TEST_P(IntegerBadReplyTest, IsACommunicationFailure) {
     const BadReplyCase& c = GetParam();
     driver.Reply(c.reply);
-    uint32_t value = c.rw == 1 ? 5 : kSentinel;
+    KVX7_DWORD value = c.rw == 1 ? 5 : kSentinel;
     EXPECT_EQ(Int(3, '1', c.rw, &value), KVX7_ERR_COMMUNICATION);
     EXPECT_EQ(value, c.rw == 1 ? 5u : c.storedValue);
     if (traces.available()) {
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EngineTest, IntegerRefusesALowerCaseBcc) {
     // A reply whose BCC holds a letter, sent with that letter in lower case.
-    uint32_t value = 0;
+    KVX7_DWORD value = 0;
     for (uint32_t n = 0; n < 100; ++n) {
         char digits[6];
         std::snprintf(digits, sizeof digits, "%05u", n);
@@ -198,14 +198,14 @@ TEST_F(EngineTest, IntegerRefusesALowerCaseBcc) {
 
 TEST_F(EngineTest, IntegerWithBccOffRefusesARealBcc) {
     driver.Reply(WithBcc("%EE$RHC00001"));
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Int(3, '1', 0, &value, false), KVX7_ERR_COMMUNICATION);
     EXPECT_EQ(value, kSentinel);
 }
 
 TEST_F(EngineTest, ErrorReplyGivesTheControllersCodeWhateverItsLength) {
     driver.Reply("%EE!1F and a long tail of text\r");
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Int(3, '1', 0, &value), KVX7_ERR_CONTROLLER);
     EXPECT_EQ(value, kSentinel);
     int32_t code = 0;
@@ -217,7 +217,7 @@ TEST_F(EngineTest, ErrorReplyGivesTheControllersCodeWhateverItsLength) {
 }
 
 TEST_F(EngineTest, SendFailures) {
-    uint32_t value = 1;
+    KVX7_DWORD value = 1;
     driver.Fail("FT_Write", 1, FT_IO_ERROR);
     EXPECT_EQ(Int(0, '1', 1, &value), FT_IO_ERROR);
     EXPECT_EQ(driver.Count("FT_Read"), 0u);
@@ -234,7 +234,7 @@ TEST_F(EngineTest, SendFailures) {
 }
 
 TEST_F(EngineTest, ReceiveFailures) {
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     driver.Silence();
     EXPECT_EQ(Int(0, '1', 0, &value), KVX7_ERR_COMMUNICATION);
     EXPECT_TRACES(traces, "KVX7_Test(), <Send Command : " + WithBcc("%EE#RMM1") + ">\n", "KVX7_Test(), <ERROR : Receive failed>\n");
@@ -248,13 +248,13 @@ TEST_F(EngineTest, ReceiveFailures) {
 TEST_F(EngineTest, StaleBytesArePurgedBeforeTheRequest) {
     driver.Pending("%EE$RMM00000\r");
     driver.Reply(WithBcc("%EE$RMM00001"));
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Int(0, '1', 0, &value), KVX7_OK);
     EXPECT_EQ(value, 1u);
 }
 
 TEST_F(EngineTest, MemoryFailures) {
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     {
         driver.Reply(WithBcc("%EE$RMM00001"));
         test::FailAllocation first(1);
@@ -279,7 +279,7 @@ TEST_F(EngineTest, MemoryFailures) {
 
 TEST_F(EngineTest, CountWriteSendsSignAndTenDigits) {
     driver.Reply(WithBcc("%EE$WDL"));
-    uint32_t value = 10000000;
+    KVX7_DWORD value = 10000000;
     EXPECT_EQ(Long(0, '4', 1, &value), KVX7_OK);
     EXPECT_THAT(driver.Written(), ElementsAre("%EE#WDL4+001000000047\r"));
     EXPECT_TRACES(traces, "KVX7_Test(), <Send Command : %EE#WDL4+001000000047\r>\n",
@@ -287,7 +287,7 @@ TEST_F(EngineTest, CountWriteSendsSignAndTenDigits) {
 }
 
 TEST_F(EngineTest, CountWritesWithinLimits) {
-    uint32_t value = 100000000;
+    KVX7_DWORD value = 100000000;
     driver.Reply(WithBcc("%EE$WTL"));
     EXPECT_EQ(Long(3, '5', 1, &value), KVX7_OK);
     value = 0;
@@ -297,7 +297,7 @@ TEST_F(EngineTest, CountWritesWithinLimits) {
 }
 
 TEST_F(EngineTest, CountRefusesValuesAboveTheMaximum) {
-    uint32_t value = 10000001;
+    KVX7_DWORD value = 10000001;
     EXPECT_EQ(Long(0, '3', 1, &value), KVX7_ERR_PARAMETER);
     value = 0xFFFFFFFFu;
     EXPECT_EQ(Long(3, '5', 1, &value), KVX7_ERR_PARAMETER);
@@ -308,7 +308,7 @@ TEST_F(EngineTest, CountRefusesValuesAboveTheMaximum) {
 
 TEST_F(EngineTest, CountReadRequestAndConversion) {
     driver.Reply(WithBcc("%EE$RDL+0000012345"));
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Long(0, '4', 0, &value), KVX7_OK);
     EXPECT_EQ(value, 12345u);
     EXPECT_THAT(driver.Written(), ElementsAre("%EE#RDL468\r"));
@@ -330,7 +330,7 @@ class CountBadReplyTest : public EngineTest, public ::testing::WithParamInterfac
 
 TEST_P(CountBadReplyTest, IsACommunicationFailure) {
     driver.Reply(GetParam().reply);
-    uint32_t value = kSentinel;
+    KVX7_DWORD value = kSentinel;
     EXPECT_EQ(Long(0, '3', 0, &value), KVX7_ERR_COMMUNICATION);
     EXPECT_EQ(value, GetParam().stored);
 }

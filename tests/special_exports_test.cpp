@@ -42,7 +42,7 @@ TEST_F(SpecialExportTest, AnalogScalingRefusals) {
 
 TEST_F(SpecialExportTest, AverageTimesOfOut2AsInTheTypicalWrite) {
     driver.Reply(WithBcc("%EE$WAV"));
-    uint32_t value = 3;
+    KVX7_DWORD value = 3;
     EXPECT_EQ(KVX7_OutAverageTimes(driver.handle(), 1, 1, &value, 1), KVX7_OK);
     ASSERT_EQ(driver.Written().size(), 1u);
     const std::string request = driver.Written()[0];
@@ -52,7 +52,7 @@ TEST_F(SpecialExportTest, AverageTimesOfOut2AsInTheTypicalWrite) {
 }
 
 TEST_F(SpecialExportTest, StateReadsAsTheControllerAnswers) {
-    uint32_t value = 0;
+    KVX7_DWORD value = 0;
     driver.Reply(WithBcc("%EE$ROA00007"));
     EXPECT_EQ(KVX7_GetAlarmState(driver.handle(), 1, &value, 1), KVX7_OK);
     EXPECT_EQ(value, 7u);

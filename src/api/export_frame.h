@@ -21,9 +21,10 @@ inline constexpr char kOutputUnits = '3';
 inline constexpr char kCommonUnit = '5';
 inline constexpr char kSystemUnit = '0';
 
-// The engines an export can be bound to, with the type its lpData points to.
+// The engines an export can be bound to, with the type its lpData points to: the header's
+// KVX7_DWORD for the unsigned settings (a host's DWORD on Windows), double for the decimals.
 struct IntSetting {
-    using Value = uint32_t;
+    using Value = KVX7_DWORD;
     static constexpr auto Exec = &ExecIntCommand;
 };
 struct RealSetting {
@@ -31,7 +32,7 @@ struct RealSetting {
     static constexpr auto Exec = &ExecRealCommand;
 };
 struct LongSetting {
-    using Value = uint32_t;
+    using Value = KVX7_DWORD;
     static constexpr auto Exec = &ExecLongCommand;
 };
 
@@ -61,33 +62,33 @@ uint32_t CallEngine(const ExportBinding& binding, FT_HANDLE ftHandle, uint32_t s
 #define KVX7_SELECTOR_MESSAGE(name) #name "(), <ERROR : Invalid Parameter>\n"
 
 // ftHandle, dwHeadNo or dwOutNo, dwRW, lpData, bBcc.
-#define KVX7_SELECTOR_RW_EXPORT(name, Engine, row, unitBase)                                                               \
-    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, uint32_t dwSelector, uint32_t dwRW, kvx7::Engine::Value* lpData, \
-                                      unsigned char bBcc) {                                                                \
-        return kvx7::CallEngine<kvx7::Engine>({#name, KVX7_SELECTOR_MESSAGE(name), row, unitBase}, ftHandle, dwSelector,   \
-                                              dwRW, lpData, bBcc);                                                         \
+#define KVX7_SELECTOR_RW_EXPORT(name, Engine, row, unitBase)                                                                     \
+    extern "C" KVX7_API KVX7_DWORD name(FT_HANDLE ftHandle, KVX7_DWORD dwSelector, KVX7_DWORD dwRW, kvx7::Engine::Value* lpData, \
+                                        unsigned char bBcc) {                                                                      \
+        return kvx7::CallEngine<kvx7::Engine>({#name, KVX7_SELECTOR_MESSAGE(name), row, unitBase}, ftHandle, dwSelector,         \
+                                              dwRW, lpData, bBcc);                                                               \
     }
 
 // ftHandle, dwHeadNo or dwOutNo, lpData, bBcc: always a read. message null: selector unchecked.
-#define KVX7_SELECTOR_READ_EXPORT_WITH(name, Engine, row, unitBase, message)                                                 \
-    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, uint32_t dwSelector, kvx7::Engine::Value* lpData,                \
-                                      unsigned char bBcc) {                                                                \
-        return kvx7::CallEngine<kvx7::Engine>({#name, message, row, unitBase}, ftHandle, dwSelector, 0, lpData, bBcc);     \
+#define KVX7_SELECTOR_READ_EXPORT_WITH(name, Engine, row, unitBase, message)                                           \
+    extern "C" KVX7_API KVX7_DWORD name(FT_HANDLE ftHandle, KVX7_DWORD dwSelector, kvx7::Engine::Value* lpData,        \
+                                        unsigned char bBcc) {                                                            \
+        return kvx7::CallEngine<kvx7::Engine>({#name, message, row, unitBase}, ftHandle, dwSelector, 0, lpData, bBcc); \
     }
 #define KVX7_SELECTOR_READ_EXPORT(name, Engine, row, unitBase) \
     KVX7_SELECTOR_READ_EXPORT_WITH(name, Engine, row, unitBase, KVX7_SELECTOR_MESSAGE(name))
 
 // ftHandle, dwRW, lpData, bBcc, under the operation name opName.
-#define KVX7_DIRECTION_EXPORT_AS(name, opName, Engine, row, unit)                                                          \
-    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, uint32_t dwRW, kvx7::Engine::Value* lpData, unsigned char bBcc) { \
-        return kvx7::CallEngine<kvx7::Engine>({opName, nullptr, row, unit}, ftHandle, 0, dwRW, lpData, bBcc);              \
+#define KVX7_DIRECTION_EXPORT_AS(name, opName, Engine, row, unit)                                                               \
+    extern "C" KVX7_API KVX7_DWORD name(FT_HANDLE ftHandle, KVX7_DWORD dwRW, kvx7::Engine::Value* lpData, unsigned char bBcc) { \
+        return kvx7::CallEngine<kvx7::Engine>({opName, nullptr, row, unit}, ftHandle, 0, dwRW, lpData, bBcc);                   \
     }
 #define KVX7_DIRECTION_EXPORT(name, Engine, row, unit) KVX7_DIRECTION_EXPORT_AS(name, #name, Engine, row, unit)
 
 // ftHandle, lpData, bBcc: always a write.
-#define KVX7_ACTION_EXPORT(name, Engine, row, unit)                                                               \
-    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, kvx7::Engine::Value* lpData, unsigned char bBcc) {      \
-        return kvx7::CallEngine<kvx7::Engine>({#name, nullptr, row, unit}, ftHandle, 0, 1, lpData, bBcc);         \
+#define KVX7_ACTION_EXPORT(name, Engine, row, unit)                                                            \
+    extern "C" KVX7_API KVX7_DWORD name(FT_HANDLE ftHandle, kvx7::Engine::Value* lpData, unsigned char bBcc) { \
+        return kvx7::CallEngine<kvx7::Engine>({#name, nullptr, row, unit}, ftHandle, 0, 1, lpData, bBcc);      \
     }
 
 #endif  // KVX7_API_EXPORT_FRAME_H

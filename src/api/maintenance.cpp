@@ -35,6 +35,14 @@ void ReportLibraryVersion(MaintenanceRequest& request) {
     }
 }
 
+// The driver writes its byte count straight into the record's field, success or not. The
+// field is the header's KVX7_DWORD (unsigned long on Windows, where the driver's count is a
+// 32-bit unsigned of another name): the same four bytes either way.
+uint32_t* DriverCount(KVX7_DWORD& field) {
+    static_assert(sizeof(KVX7_DWORD) == sizeof(uint32_t));
+    return reinterpret_cast<uint32_t*>(&field);
+}
+
 uint32_t Maintain(uint32_t dwAccessCode, MaintenanceDevice* lpDevice, MaintenanceRequest* lpRequest) {
     if (dwAccessCode != KVX7_MAINTENANCE_ACCESS_CODE || lpRequest == nullptr) {
         return KVX7_ERR_PARAMETER;
@@ -54,19 +62,19 @@ uint32_t Maintain(uint32_t dwAccessCode, MaintenanceDevice* lpDevice, Maintenanc
     case MAINT_PURGE:
         return FT_Purge(handle, request.dwParam1);
     case MAINT_READ:
-        return FT_Read(handle, lpDevice->lpBuffer, request.dwParam1, &request.dwParam2);
+        return FT_Read(handle, lpDevice->lpBuffer, request.dwParam1, DriverCount(request.dwParam2));
     case MAINT_SET_TIMEOUTS:
         return FT_SetTimeouts(handle, request.dwParam1, request.dwParam2);
     default:
-        return FT_Write(handle, lpDevice->lpBuffer, request.dwParam1, &request.dwParam2);
+        return FT_Write(handle, lpDevice->lpBuffer, request.dwParam1, DriverCount(request.dwParam2));
     }
 }
 
 }  // namespace
 }  // namespace kvx7
 
-extern "C" KVX7_API uint32_t KVX7_Maintenance(uint32_t dwAccessCode, MaintenanceDevice* lpDevice, void* /*lpReserved1*/,
-                                              void* /*lpReserved2*/, MaintenanceRequest* lpRequest) {
+extern "C" KVX7_API KVX7_DWORD KVX7_Maintenance(KVX7_DWORD dwAccessCode, MaintenanceDevice* lpDevice, void* /*lpReserved1*/,
+                                                void* /*lpReserved2*/, MaintenanceRequest* lpRequest) {
     kvx7::ClearErrorState();
     return kvx7::SetLastResult(kvx7::Maintain(dwAccessCode, lpDevice, lpRequest));
 }

@@ -44,8 +44,8 @@ KVX7_SELECTOR_RW_EXPORT(KVX7_OutSpan, RealSetting, 19, kOutputUnits)
 
 // The analog scaling action takes its value by value; the engine gets a pointer to this
 // call's own copy, so nothing reaches the caller. Its row can only be written.
-extern "C" KVX7_API uint32_t KVX7_ExecAnalogScaling(FT_HANDLE ftHandle, uint32_t dwOutNo, uint32_t dwRW, uint32_t dwValue,
-                                                    unsigned char bBcc) {
+extern "C" KVX7_API KVX7_DWORD KVX7_ExecAnalogScaling(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW,
+                                                      KVX7_DWORD dwValue, unsigned char bBcc) {
     return kvx7::CallEngine<kvx7::IntSetting>({"KVX7_ExecAnalogScaling", KVX7_SELECTOR_MESSAGE(KVX7_ExecAnalogScaling), 24, kOutputUnits},
                                               ftHandle, dwOutNo, dwRW, &dwValue, bBcc);
 }

@@ -51,7 +51,7 @@ constexpr std::array<MemCopyStep, 3> kMemCopySteps{{
 }  // namespace
 }  // namespace kvx7
 
-extern "C" KVX7_API uint32_t KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char* lpData, unsigned char bBcc) {
+extern "C" KVX7_API KVX7_DWORD KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char* lpData, unsigned char bBcc) {
     using namespace kvx7;
     ClearErrorState();
     if (lpData == nullptr) {
@@ -61,7 +61,7 @@ extern "C" KVX7_API uint32_t KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char*
     for (std::size_t i = 0; i < kMemCopySteps.size(); ++i) {
         const MemCopyStep& step = kMemCopySteps[i];
         SetOperationName(step.operationName);
-        uint32_t value = lpData[i];  // the engine works on a widened copy: the block stays as it is
+        KVX7_DWORD value = lpData[i];  // the engine works on a widened copy: the block stays as it is
         if (const uint32_t result = ExecIntCommand(step.row, ftHandle, kSystemUnit, 1, &value, bBcc); result != KVX7_OK) {
             TraceLog("%s", step.failure);
             return SetLastResult(result);

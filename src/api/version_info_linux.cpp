@@ -1,8 +1,16 @@
 // Version information of libKVX7_DLL64.so: dladdr names the file that holds this code, and
 // the version note the build stamped into it is read back from the file's section table.
+//
+// dladdr gives the name the loader was given, which is relative when the host loaded the
+// library through a relative path (dlopen("./libKVX7_DLL64.so"), a relative LD_LIBRARY_PATH
+// entry). Such a name stops naming the file once the host changes its working directory,
+// so the name is made absolute once, while the library is being loaded and the working
+// directory is still the one the loader resolved it against.
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <elf.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -52,15 +60,21 @@ bool FindVersionNote(const char* fileName, uint64_t& offset, uint64_t& size) {
     return false;
 }
 
+// The library file's absolute name, set once at load; empty when it could not be resolved.
+char libraryPath[PATH_MAX];
+
+__attribute__((constructor)) void ResolveLibraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ResolveLibraryPath), &info) == 0 || info.dli_fname == nullptr ||
+        realpath(info.dli_fname, libraryPath) == nullptr) {
+        libraryPath[0] = '\0';
+    }
+}
+
 }  // namespace
 
 bool LibraryFileName(char* name, uint32_t size) {
-    name[0] = '\0';
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&LibraryFileName), &info) == 0 || info.dli_fname == nullptr) {
-        return false;
-    }
-    std::strncpy(name, info.dli_fname, size);
+    std::strncpy(name, libraryPath, size);
     name[size - 1] = '\0';
     return name[0] != '\0';
 }

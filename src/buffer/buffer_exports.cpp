@@ -100,9 +100,9 @@ uint32_t FixedWidthRead(const BufferedRead& read, FixedWidthEngine engine, FT_HA
 }  // namespace
 }  // namespace kvx7
 
-#define KVX7_LIMIT_DATA_EXPORT(name, row)                                                                          \
-    extern "C" KVX7_API uint32_t name(FT_HANDLE ftHandle, uint32_t dwRW, BufferLimitBlock* lpLimitBlock, unsigned char bBcc) { \
-        return kvx7::LimitData(#name, KVX7_SELECTOR_MESSAGE(name), row, ftHandle, dwRW, lpLimitBlock, bBcc);        \
+#define KVX7_LIMIT_DATA_EXPORT(name, row)                                                                                          \
+    extern "C" KVX7_API KVX7_DWORD name(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock* lpLimitBlock, unsigned char bBcc) { \
+        return kvx7::LimitData(#name, KVX7_SELECTOR_MESSAGE(name), row, ftHandle, dwRW, lpLimitBlock, bBcc);                       \
     }
 
 KVX7_LIMIT_DATA_EXPORT(KVX7_BufferUpperLimit1Data, 0)
@@ -110,18 +110,18 @@ KVX7_LIMIT_DATA_EXPORT(KVX7_BufferUpperLimit2Data, 1)
 KVX7_LIMIT_DATA_EXPORT(KVX7_BufferLowerLimit1Data, 2)
 KVX7_LIMIT_DATA_EXPORT(KVX7_BufferLowerLimit2Data, 3)
 
-extern "C" KVX7_API uint32_t KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
-                                                      unsigned char bBcc) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock* lpDataBlock,
+                                                        unsigned char bBcc) {
     return kvx7::FixedWidthRead(kvx7::kNormalRead, &kvx7::ReadBufferDataNormal, ftHandle, dwOutNo, lpDataBlock, bBcc);
 }
 
-extern "C" KVX7_API uint32_t KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
-                                                      unsigned char bBcc) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock* lpDataBlock,
+                                                        unsigned char bBcc) {
     return kvx7::FixedWidthRead(kvx7::kBinaryRead, &kvx7::ReadBufferDataBinary, ftHandle, dwOutNo, lpDataBlock, bBcc);
 }
 
-extern "C" KVX7_API uint32_t KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, uint32_t dwOutNo, BufferDataBlock* lpDataBlock,
-                                                     uint32_t* lpKeepDiff, unsigned char bBcc) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock* lpDataBlock,
+                                                       KVX7_DWORD* lpKeepDiff, unsigned char bBcc) {
     using namespace kvx7;
     uint32_t refusal = KVX7_OK;
     if (!BeginBufferedRead(kRapidRead, dwOutNo, lpKeepDiff == nullptr ? nullptr : lpDataBlock, refusal)) {

@@ -6,16 +6,18 @@
 
 #include <cstdint>
 
+#include "KVX7_DLL64.h"
 #include "link/d2xx.h"
 
 namespace kvx7 {
 
-// Five-digit integer settings (IntCommandTable).
-uint32_t ExecIntCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, uint32_t* lpData, unsigned char bBcc);
+// Five-digit integer settings (IntCommandTable). lpData is the caller's own variable, of the
+// header's KVX7_DWORD type.
+uint32_t ExecIntCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, KVX7_DWORD* lpData, unsigned char bBcc);
 // Signed decimal settings (RealCommandTable).
 uint32_t ExecRealCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, double* lpData, unsigned char bBcc);
 // Counts up to 100 000 000 (LongCommandTable).
-uint32_t ExecLongCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, uint32_t* lpData, unsigned char bBcc);
+uint32_t ExecLongCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, KVX7_DWORD* lpData, unsigned char bBcc);
 // Both outputs' values (and states) as checked text (MultiValueTable); read only.
 uint32_t ExecMultiValueRead(int32_t index, FT_HANDLE ftHandle, char unitCode, char* lpBuffer, unsigned char bBcc);
 

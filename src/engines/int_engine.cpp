@@ -9,7 +9,7 @@ namespace kvx7 {
 namespace {
 
 struct IntCodec {
-    using Value = uint32_t;
+    using Value = KVX7_DWORD;
     using Row = IntCommandRow;
     static constexpr std::size_t kWidth = kFiveDigits;
     static constexpr const EngineTexts& kTexts = kCountEngineTexts;
@@ -27,7 +27,7 @@ struct IntCodec {
 
 }  // namespace
 
-uint32_t ExecIntCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, uint32_t* lpData, unsigned char bBcc) {
+uint32_t ExecIntCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, KVX7_DWORD* lpData, unsigned char bBcc) {
     return ExecSettingCommand<IntCodec>(index, ftHandle, unitCode, dwRW, lpData, bBcc);
 }
 

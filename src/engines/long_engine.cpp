@@ -10,7 +10,7 @@ namespace kvx7 {
 namespace {
 
 struct LongCodec {
-    using Value = uint32_t;
+    using Value = KVX7_DWORD;
     using Row = LongCommandRow;
     static constexpr std::size_t kWidth = kCountText;
     static constexpr const EngineTexts& kTexts = kCountEngineTexts;
@@ -28,7 +28,7 @@ struct LongCodec {
 
 }  // namespace
 
-uint32_t ExecLongCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, uint32_t* lpData, unsigned char bBcc) {
+uint32_t ExecLongCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, uint32_t dwRW, KVX7_DWORD* lpData, unsigned char bBcc) {
     return ExecSettingCommand<LongCodec>(index, ftHandle, unitCode, dwRW, lpData, bBcc);
 }
 

@@ -49,7 +49,7 @@ using kvx7::ClearErrorState;
 using kvx7::SetLastResult;
 using kvx7::TraceLog;
 
-extern "C" KVX7_API uint32_t KVX7_GetCount(uint32_t* lpCount) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetCount(KVX7_DWORD* lpCount) {
     ClearErrorState();
     if (lpCount == nullptr) {
         return kvx7::RefuseNull("KVX7_GetCount(), <ERROR : Invalid Parameter>\n");
@@ -64,7 +64,7 @@ extern "C" KVX7_API uint32_t KVX7_GetCount(uint32_t* lpCount) {
     return SetLastResult(KVX7_OK);
 }
 
-extern "C" KVX7_API uint32_t KVX7_GetSerialNumber(uint32_t dwIndex, char* szSerialNumberBuffer) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetSerialNumber(KVX7_DWORD dwIndex, char* szSerialNumberBuffer) {
     ClearErrorState();
     if (szSerialNumberBuffer == nullptr) {
         return kvx7::RefuseNull("KVX7_GetSerialNumber(), <ERROR : Invalid Parameter>\n");
@@ -80,7 +80,7 @@ extern "C" KVX7_API uint32_t KVX7_GetSerialNumber(uint32_t dwIndex, char* szSeri
     return SetLastResult(status);
 }
 
-extern "C" KVX7_API uint32_t KVX7_Open(FT_HANDLE* lpftHandle, const char* szSerialNumber) {
+extern "C" KVX7_API KVX7_DWORD KVX7_Open(FT_HANDLE* lpftHandle, const char* szSerialNumber) {
     ClearErrorState();
     if (lpftHandle == nullptr || szSerialNumber == nullptr) {
         return kvx7::RefuseNull("KVX7_Open(), <ERROR : Invalid Parameter>\n");
@@ -97,7 +97,7 @@ extern "C" KVX7_API uint32_t KVX7_Open(FT_HANDLE* lpftHandle, const char* szSeri
     return SetLastResult(KVX7_OK);
 }
 
-extern "C" KVX7_API uint32_t KVX7_OpenByIndex(uint32_t dwIndex, FT_HANDLE* lpftHandle) {
+extern "C" KVX7_API KVX7_DWORD KVX7_OpenByIndex(KVX7_DWORD dwIndex, FT_HANDLE* lpftHandle) {
     ClearErrorState();
     if (lpftHandle == nullptr) {
         return kvx7::RefuseNull("KVX7_OpenByIndex(), <ERROR : Invalid Parameter>\n");
@@ -113,7 +113,7 @@ extern "C" KVX7_API uint32_t KVX7_OpenByIndex(uint32_t dwIndex, FT_HANDLE* lpftH
     return SetLastResult(KVX7_OK);
 }
 
-extern "C" KVX7_API uint32_t KVX7_Close(FT_HANDLE ftHandle) {
+extern "C" KVX7_API KVX7_DWORD KVX7_Close(FT_HANDLE ftHandle) {
     ClearErrorState();
     static_cast<void>(FT_Purge(ftHandle, FT_PURGE_RX | FT_PURGE_TX));
     const FT_STATUS status = FT_Close(ftHandle);
@@ -121,13 +121,13 @@ extern "C" KVX7_API uint32_t KVX7_Close(FT_HANDLE ftHandle) {
     return SetLastResult(status);
 }
 
-extern "C" KVX7_API uint32_t KVX7_Init(FT_HANDLE ftHandle) {
+extern "C" KVX7_API KVX7_DWORD KVX7_Init(FT_HANDLE ftHandle) {
     ClearErrorState();
     static_cast<void>(FT_Purge(ftHandle, FT_PURGE_RX | FT_PURGE_TX));
     return SetLastResult(KVX7_OK);
 }
 
-extern "C" KVX7_API uint32_t KVX7_GetStatus(FT_HANDLE ftHandle, uint32_t* lpStatus) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetStatus(FT_HANDLE ftHandle, KVX7_DWORD* lpStatus) {
     ClearErrorState();
     if (lpStatus == nullptr) {
         return kvx7::RefuseNull("KVX7_GetStatus(), <ERROR : Invalid Parameter>\n");

@@ -34,7 +34,7 @@ int32_t DecodeControllerError(const char* characters) {
 
 }  // namespace kvx7
 
-extern "C" KVX7_API uint32_t KVX7_GetLastError(int32_t* lpControllerError) {
+extern "C" KVX7_API KVX7_DWORD KVX7_GetLastError(int32_t* lpControllerError) {
     if (lpControllerError != nullptr) {
         *lpControllerError = kvx7::lastControllerError.load(std::memory_order_relaxed);
     }

@@ -6,7 +6,7 @@
 #include "KVX7_DLL64.h"
 
 int main(void) {
-    uint32_t count = 0;
+    KVX7_DWORD count = 0;
     if (KVX7_GetCount(&count) != KVX7_OK || count == 0) {
         fprintf(stderr, "no controller found\n");
         return 1;
@@ -17,16 +17,16 @@ int main(void) {
         fprintf(stderr, "cannot open the first controller\n");
         return 2;
     }
-    uint32_t average = 7;
-    uint32_t readBack = 0;
+    KVX7_DWORD average = 7;
+    KVX7_DWORD readBack = 0;
     double value = 0.0;
     int32_t code = 0;
     if (KVX7_OutAverageTimes(handle, 0, 1, &average, 1) != KVX7_OK || KVX7_OutAverageTimes(handle, 0, 0, &readBack, 1) != KVX7_OK ||
         readBack != average || KVX7_GetMeasureValue(handle, 0, &value, 1) != KVX7_OK) {
-        fprintf(stderr, "exchange failed: result %u, controller code %d\n", KVX7_GetLastError(&code), code);
+        fprintf(stderr, "exchange failed: result %lu, controller code %d\n", (unsigned long)KVX7_GetLastError(&code), code);
         KVX7_Close(handle);
         return 3;
     }
-    printf("controller %s of %u: averaging %u, OUT1 %.6f\n", serial, count, readBack, value);
+    printf("controller %s of %lu: averaging %lu, OUT1 %.6f\n", serial, (unsigned long)count, (unsigned long)readBack, value);
     return KVX7_Close(handle) == KVX7_OK ? 0 : 4;
 }

@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(VirtualControllerTest, ListsAndOpensByIndexAndSerialNumber) {
-    uint32_t count = 0;
+    KVX7_DWORD count = 0;
     ASSERT_EQ(KVX7_GetCount(&count), KVX7_OK);
     EXPECT_EQ(count, 2u);
     char serial[64] = {};
@@ -78,7 +78,7 @@ TEST_F(VirtualControllerTest, SettingsOfEachFamilyRoundTrip) {
     Controller c("SIM00001");
     ASSERT_EQ(c.result, KVX7_OK);
     for (const unsigned char bcc : {1, 0}) {
-        uint32_t value = 65535;
+        KVX7_DWORD value = 65535;
         EXPECT_EQ(KVX7_HeadAlarmDelayTimes(c.handle, 1, 1, &value, bcc), KVX7_OK);
         value = 0;
         EXPECT_EQ(KVX7_HeadAlarmDelayTimes(c.handle, 1, 0, &value, bcc), KVX7_OK);
@@ -96,26 +96,26 @@ TEST_F(VirtualControllerTest, SettingsOfEachFamilyRoundTrip) {
         EXPECT_EQ(KVX7_OutSpan(c.handle, 1, 0, &span, bcc), KVX7_OK);
         EXPECT_EQ(span, 2.5);
 
-        uint32_t delay = 10000000;
+        KVX7_DWORD delay = 10000000;
         EXPECT_EQ(KVX7_OutTriggerDelay(c.handle, 0, 1, &delay, bcc), KVX7_OK);
         delay = 0;
         EXPECT_EQ(KVX7_OutTriggerDelay(c.handle, 0, 0, &delay, bcc), KVX7_OK);
         EXPECT_EQ(delay, 10000000u);
 
-        uint32_t cycle = 9;
+        KVX7_DWORD cycle = 9;
         EXPECT_EQ(KVX7_CmnSamplingCycle(c.handle, 1, &cycle, bcc), KVX7_OK);
         cycle = 0;
         EXPECT_EQ(KVX7_CmnSamplingCycle(c.handle, 0, &cycle, bcc), KVX7_OK);
         EXPECT_EQ(cycle, 9u);
 
-        uint32_t baud = 2;
+        KVX7_DWORD baud = 2;
         EXPECT_EQ(KVX7_SysRs232cBaudrate(c.handle, 1, &baud, bcc), KVX7_OK);
         baud = 0;
         EXPECT_EQ(KVX7_SysRs232cBaudrate(c.handle, 0, &baud, bcc), KVX7_OK);
         EXPECT_EQ(baud, 2u);
     }
     // Head A and head B, OUT1 and OUT2 keep settings of their own.
-    uint32_t other = 0;
+    KVX7_DWORD other = 0;
     EXPECT_EQ(KVX7_HeadAlarmDelayTimes(c.handle, 0, 0, &other, 1), KVX7_OK);
     EXPECT_NE(other, 65535u);
     double otherSpan = 0;
@@ -131,12 +131,12 @@ TEST_F(VirtualControllerTest, MeasuredValuesAndStates) {
         EXPECT_EQ(KVX7_GetMeasureValue(c.handle, out, &value, 1), KVX7_OK);
         EXPECT_LE(value, 999.999999);
         EXPECT_GE(value, -999.999999);
-        uint32_t high = 9, go = 9, low = 9;
+        KVX7_DWORD high = 9, go = 9, low = 9;
         EXPECT_EQ(KVX7_GetHighState(c.handle, out, &high, 1), KVX7_OK);
         EXPECT_EQ(KVX7_GetGoState(c.handle, out, &go, 1), KVX7_OK);
         EXPECT_EQ(KVX7_GetLowState(c.handle, out, &low, 1), KVX7_OK);
         EXPECT_LE(high + go + low, 3u);
-        uint32_t alarm = 99;
+        KVX7_DWORD alarm = 99;
         EXPECT_EQ(KVX7_GetAlarmState(c.handle, out, &alarm, 1), KVX7_OK);
         EXPECT_LE(alarm, 7u);
     }
@@ -152,13 +152,13 @@ TEST_F(VirtualControllerTest, MeasuredValuesAndStates) {
 TEST_F(VirtualControllerTest, SettingMemoriesKeepTheirOwnSettings) {
     Controller c("SIM00001");
     ASSERT_EQ(c.result, KVX7_OK);
-    uint32_t memory = 3;
+    KVX7_DWORD memory = 3;
     ASSERT_EQ(KVX7_ExecMemChange(c.handle, 1, &memory, 1), KVX7_OK);
-    uint32_t average = 12;
+    KVX7_DWORD average = 12;
     ASSERT_EQ(KVX7_OutAverageTimes(c.handle, 0, 1, &average, 1), KVX7_OK);
     memory = 0;
     ASSERT_EQ(KVX7_ExecMemChange(c.handle, 1, &memory, 1), KVX7_OK);
-    uint32_t read = 0;
+    KVX7_DWORD read = 0;
     ASSERT_EQ(KVX7_OutAverageTimes(c.handle, 0, 0, &read, 1), KVX7_OK);
     EXPECT_NE(read, 12u);
 
@@ -176,7 +176,7 @@ TEST_F(VirtualControllerTest, SettingMemoriesKeepTheirOwnSettings) {
 TEST_F(VirtualControllerTest, ControllerErrorsCarryTheModelsCode) {
     Controller c("SIM00001");
     ASSERT_EQ(c.result, KVX7_OK);
-    uint32_t count = 0;
+    KVX7_DWORD count = 0;
     // The judge-count reads pass their selector on unchecked: UnitCode '5' is not an output.
     EXPECT_EQ(KVX7_GetUpperLimit1JudgeCount(c.handle, 2, &count, 1), KVX7_ERR_CONTROLLER);
     EXPECT_EQ(ControllerCode(), 0x04);
@@ -223,19 +223,19 @@ int64_t TextMillionths(const std::string& text) {
 }
 
 // Records points at the fastest sampling cycle until the buffer stops by itself.
-void Record(FT_HANDLE handle, uint32_t points) {
-    uint32_t cycle = 0;
+void Record(FT_HANDLE handle, KVX7_DWORD points) {
+    KVX7_DWORD cycle = 0;
     ASSERT_EQ(KVX7_CmnSamplingCycle(handle, 1, &cycle, 1), KVX7_OK);
     ASSERT_EQ(KVX7_BufferStoreNum(handle, 1, &points, 1), KVX7_OK);
-    uint32_t start = 1;
+    KVX7_DWORD start = 1;
     ASSERT_EQ(KVX7_ExecBuffering(handle, 1, &start, 1), KVX7_OK);
-    uint32_t state = 0;
+    KVX7_DWORD state = 0;
     for (int i = 0; i < 500 && state != 3; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(KVX7_GetBufferState(handle, 0, &state, 1), KVX7_OK);
     }
     ASSERT_EQ(state, 3u) << "stopped by itself once full";
-    uint32_t held = 0;
+    KVX7_DWORD held = 0;
     ASSERT_EQ(KVX7_GetBufferFinalDataPoint(handle, 1, &held, 1), KVX7_OK);
     ASSERT_EQ(held, points);
 }
@@ -251,7 +251,7 @@ TEST_F(VirtualControllerTest, TheThreeBufferedFormsAgreePointForPoint) {
         ASSERT_EQ(KVX7_GetBufferDataNormal(c.handle, out, &block, 1), KVX7_OK);
         block.lpBuffer = binary.data();
         ASSERT_EQ(KVX7_GetBufferBinaryData(c.handle, out, &block, 0), KVX7_OK);
-        uint32_t keep = 0;
+        KVX7_DWORD keep = 0;
         block.lpBuffer = absolute.data();
         ASSERT_EQ(KVX7_GetBufferDataRapid(c.handle, out, &block, &keep, 1), KVX7_OK);
         EXPECT_GE(block.dwDataSize, 11 + 2 * (n - 1));
@@ -298,7 +298,7 @@ TEST_F(VirtualControllerTest, LimitDataAndJudgeCounts) {
     Record(c.handle, 200);
     for (auto* judgeCount : {&KVX7_GetUpperLimit1JudgeCount, &KVX7_GetUpperLimit2JudgeCount, &KVX7_GetLowerLimit1JudgeCount,
                              &KVX7_GetLowerLimit2JudgeCount}) {
-        uint32_t count = 99999;
+        KVX7_DWORD count = 99999;
         ASSERT_EQ(judgeCount(c.handle, 0, &count, 1), KVX7_OK);
         EXPECT_LE(count, 200u);
     }
@@ -311,7 +311,7 @@ TEST(VirtualControllerFaults, SilenceWithAShortTimeoutIsACommunicationFailure) {
     Controller c("QUIET");
     ASSERT_EQ(c.result, KVX7_OK);
     c.ReadTimeout(30);
-    uint32_t value = 0;
+    KVX7_DWORD value = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KVX7_OutAverageTimes(c.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25)) << "the read waited for its timeout";
@@ -321,7 +321,7 @@ TEST(VirtualControllerFaults, CorruptedBccIsRefused) {
     SetVirtual("NOISY:faults=bcc:every=1");
     Controller c("NOISY");
     ASSERT_EQ(c.result, KVX7_OK);
-    uint32_t value = 77;
+    KVX7_DWORD value = 77;
     EXPECT_EQ(KVX7_OutAverageTimes(c.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
     EXPECT_EQ(value, 77u);
     EXPECT_EQ(KVX7_OutAverageTimes(c.handle, 0, 0, &value, 0), KVX7_ERR_COMMUNICATION) << "a BCC where \"**\" belongs";
@@ -343,7 +343,7 @@ TEST(VirtualControllerFaults, EveryNthExchangeOnly) {
     c.ReadTimeout(20);
     std::vector<uint32_t> results;
     for (int i = 0; i < 6; ++i) {
-        uint32_t value = 0;
+        KVX7_DWORD value = 0;
         results.push_back(KVX7_OutAverageTimes(c.handle, 0, 0, &value, 1));
     }
     EXPECT_THAT(results, ElementsAre(KVX7_OK, KVX7_OK, KVX7_ERR_COMMUNICATION, KVX7_OK, KVX7_OK, KVX7_ERR_COMMUNICATION));
@@ -362,8 +362,8 @@ TEST(VirtualControllerThreads, HandlesOnSeveralThreadsAtOnce) {
                 return;
             }
             for (uint32_t i = 0; i < 200; ++i) {
-                uint32_t value = i % 17;
-                uint32_t read = 99;
+                KVX7_DWORD value = i % 17;
+                KVX7_DWORD read = 99;
                 if (KVX7_OutAverageTimes(handle, 1, 1, &value, 1) != KVX7_OK || KVX7_OutAverageTimes(handle, 1, 0, &read, 1) != KVX7_OK ||
                     read != value) {
                     ++failures[t];
@@ -380,7 +380,7 @@ TEST(VirtualControllerThreads, HandlesOnSeveralThreadsAtOnce) {
 
 TEST(VirtualControllerList, BadEntriesListNoDevice) {
     SetVirtual("GOOD1,bad serial,GOOD2:seed=x,GOOD3");
-    uint32_t count = 0;
+    KVX7_DWORD count = 0;
     ASSERT_EQ(KVX7_GetCount(&count), KVX7_OK);
     EXPECT_EQ(count, 2u);
     char serial[64] = {};

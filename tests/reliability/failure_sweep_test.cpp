@@ -62,7 +62,7 @@ enum class OnFailure {
 };
 
 // The caller's buffers of one export as bytes, followed by guard bytes.
-using Caller = uint32_t (*)(FT_HANDLE handle, char* region);
+using Caller = KVX7_DWORD (*)(FT_HANDLE handle, char* region);
 
 struct ExportCase {
     const char* name;
@@ -90,31 +90,31 @@ const FT_HANDLE kFakeHandle = FakeD2xx_Handle();
 
 const ExportCase kCases[] = {
     // ---- Integer, decimal and count engines.
-    {"integer read", {WithBcc("%EE$RMM00001")}, "", Bytes<uint32_t>(1), OnFailure::Untouched,
+    {"integer read", {WithBcc("%EE$RMM00001")}, "", Bytes<KVX7_DWORD>(1), OnFailure::Untouched,
      [](FT_HANDLE h, char* r) {
-         uint32_t v = From<uint32_t>(r);
-         const uint32_t result = KVX7_HeadSetupMode(h, 1, 0, &v, 1);
+         KVX7_DWORD v = From<KVX7_DWORD>(r);
+         const KVX7_DWORD result = KVX7_HeadSetupMode(h, 1, 0, &v, 1);
          To(r, v);
          return result;
      }},
-    {"integer write", {NoBcc("%EE$WOS")}, Bytes<uint32_t>(15), Bytes<uint32_t>(15), OnFailure::Untouched,
+    {"integer write", {NoBcc("%EE$WOS")}, Bytes<KVX7_DWORD>(15), Bytes<KVX7_DWORD>(15), OnFailure::Untouched,
      [](FT_HANDLE h, char* r) {
-         uint32_t v = From<uint32_t>(r);
-         const uint32_t result = KVX7_OutPattern(h, 0, 1, &v, 0);
+         KVX7_DWORD v = From<KVX7_DWORD>(r);
+         const KVX7_DWORD result = KVX7_OutPattern(h, 0, 1, &v, 0);
          To(r, v);
          return result;
      }},
     {"decimal read", {WithBcc("%EE$RMK+001.500000")}, "", Bytes(1.5), OnFailure::Untouched,
      [](FT_HANDLE h, char* r) {
          double v = From<double>(r);
-         const uint32_t result = KVX7_OutSpan(h, 0, 0, &v, 1);
+         const KVX7_DWORD result = KVX7_OutSpan(h, 0, 0, &v, 1);
          To(r, v);
          return result;
      }},
-    {"count read", {WithBcc("%EE$RDL+0010000000")}, "", Bytes<uint32_t>(10000000), OnFailure::Untouched,
+    {"count read", {WithBcc("%EE$RDL+0010000000")}, "", Bytes<KVX7_DWORD>(10000000), OnFailure::Untouched,
      [](FT_HANDLE h, char* r) {
-         uint32_t v = From<uint32_t>(r);
-         const uint32_t result = KVX7_OutTriggerDelay(h, 1, 0, &v, 1);
+         KVX7_DWORD v = From<KVX7_DWORD>(r);
+         const KVX7_DWORD result = KVX7_OutTriggerDelay(h, 1, 0, &v, 1);
          To(r, v);
          return result;
      }},
@@ -155,19 +155,19 @@ const ExportCase kCases[] = {
      }},
     // Three fields, then the size field as the caller's record holds it.
     {"rapid read", {WithBcc("%EE$RLB+012.500000+250000-1000000")}, "",
-     "+0012.500000+0012.750000+0011.750000" + Bytes<uint32_t>(26), OnFailure::FieldsUndefined,
+     "+0012.500000+0012.750000+0011.750000" + Bytes<KVX7_DWORD>(26), OnFailure::FieldsUndefined,
      [](FT_HANDLE h, char* r) {
-         BufferDataBlock block{1, 3, From<uint32_t>(r + 36), r};
-         uint32_t keepDiff = 0;
-         const uint32_t result = KVX7_GetBufferDataRapid(h, 1, &block, &keepDiff, 1);
+         BufferDataBlock block{1, 3, From<KVX7_DWORD>(r + 36), r};
+         KVX7_DWORD keepDiff = 0;
+         const KVX7_DWORD result = KVX7_GetBufferDataRapid(h, 1, &block, &keepDiff, 1);
          To(r + 36, block.dwDataSize);
          return result;
      }},
     // ---- Link functions (no reply; their driver calls fail).
-    {"KVX7_GetCount", {}, "", Bytes<uint32_t>(1), OnFailure::Zeroed,
+    {"KVX7_GetCount", {}, "", Bytes<KVX7_DWORD>(1), OnFailure::Zeroed,
      [](FT_HANDLE, char* r) {
-         uint32_t count = From<uint32_t>(r);
-         const uint32_t result = KVX7_GetCount(&count);
+         KVX7_DWORD count = From<KVX7_DWORD>(r);
+         const KVX7_DWORD result = KVX7_GetCount(&count);
          To(r, count);
          return result;
      }},
@@ -177,24 +177,24 @@ const ExportCase kCases[] = {
     {"KVX7_Open", {}, "", Bytes(kFakeHandle), OnFailure::HandleIfOpened,
      [](FT_HANDLE, char* r) {
          FT_HANDLE handle = From<FT_HANDLE>(r);
-         const uint32_t result = KVX7_Open(&handle, "FAKE0001");
+         const KVX7_DWORD result = KVX7_Open(&handle, "FAKE0001");
          To(r, handle);
          return result;
      }},
     {"KVX7_OpenByIndex", {}, "", Bytes(kFakeHandle), OnFailure::HandleIfOpened,
      [](FT_HANDLE, char* r) {
          FT_HANDLE handle = From<FT_HANDLE>(r);
-         const uint32_t result = KVX7_OpenByIndex(0, &handle);
+         const KVX7_DWORD result = KVX7_OpenByIndex(0, &handle);
          To(r, handle);
          return result;
      }},
     {"KVX7_Close", {}, "", "", OnFailure::Untouched, [](FT_HANDLE h, char*) { return KVX7_Close(h); }},
     {"KVX7_Init", {}, "", "", OnFailure::Untouched, [](FT_HANDLE h, char*) { return KVX7_Init(h); }},
-    {"KVX7_GetStatus", {}, "", Bytes<uint32_t>(0x55), OnFailure::Untouched,
+    {"KVX7_GetStatus", {}, "", Bytes<KVX7_DWORD>(0x55), OnFailure::Untouched,
      [](FT_HANDLE h, char* r) {
          FakeD2xx_SetEventStatus(0x55);
-         uint32_t status = From<uint32_t>(r);
-         const uint32_t result = KVX7_GetStatus(h, &status);
+         KVX7_DWORD status = From<KVX7_DWORD>(r);
+         const KVX7_DWORD result = KVX7_GetStatus(h, &status);
          To(r, status);
          return result;
      }},

@@ -33,27 +33,27 @@ struct ExportCase {
 template <auto F>
 uint32_t CallSelectorAndDirection(FT_HANDLE h, uint32_t selector, uint32_t rw, void* data, unsigned char bcc) {
     using Function = decltype(F);
-    return [&]<typename V>(uint32_t (*)(FT_HANDLE, uint32_t, uint32_t, V*, unsigned char)) {
+    return [&]<typename V>(KVX7_DWORD (*)(FT_HANDLE, KVX7_DWORD, KVX7_DWORD, V*, unsigned char)) {
         return F(h, selector, rw, static_cast<V*>(data), bcc);
     }(Function{});
 }
 template <auto F>
 uint32_t CallSelectorRead(FT_HANDLE h, uint32_t selector, uint32_t, void* data, unsigned char bcc) {
     using Function = decltype(F);
-    return [&]<typename V>(uint32_t (*)(FT_HANDLE, uint32_t, V*, unsigned char)) {
+    return [&]<typename V>(KVX7_DWORD (*)(FT_HANDLE, KVX7_DWORD, V*, unsigned char)) {
         return F(h, selector, static_cast<V*>(data), bcc);
     }(Function{});
 }
 template <auto F>
 uint32_t CallDirection(FT_HANDLE h, uint32_t, uint32_t rw, void* data, unsigned char bcc) {
     using Function = decltype(F);
-    return [&]<typename V>(uint32_t (*)(FT_HANDLE, uint32_t, V*, unsigned char)) {
+    return [&]<typename V>(KVX7_DWORD (*)(FT_HANDLE, KVX7_DWORD, V*, unsigned char)) {
         return F(h, rw, static_cast<V*>(data), bcc);
     }(Function{});
 }
 template <auto F>
 uint32_t CallAction(FT_HANDLE h, uint32_t, uint32_t, void* data, unsigned char bcc) {
-    return F(h, static_cast<uint32_t*>(data), bcc);
+    return F(h, static_cast<KVX7_DWORD*>(data), bcc);
 }
 
 // The data field of a value in the export's text form.
