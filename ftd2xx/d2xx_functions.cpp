@@ -12,6 +12,7 @@
 #include "device_list.h"
 #include "frame_trace.h"
 #include "link/d2xx.h"
+#include "open_failure.h"
 #include "port.h"
 
 namespace ftd2xx {
@@ -49,7 +50,8 @@ FT_STATUS OpenDeviceEntry(const DeviceEntry& entry, FT_HANDLE* pHandle) {
     std::lock_guard guard(table.lock);
     for (const auto& [handle, device] : table.open) {
         if (device->serial == entry.serial) {
-            return FT_DEVICE_NOT_OPENED;  // already in use
+            SetOpenFailure(entry.serial + ": already open in this process; close it first");
+            return FT_DEVICE_NOT_OPENED;
         }
     }
     auto device = std::make_shared<OpenDevice>();
@@ -108,14 +110,17 @@ FTD2XX_API FT_STATUS FT_ListDevices(void* pArg1, void* pArg2, uint32_t Flags) {
 }
 
 FTD2XX_API FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* pHandle) {
+    ftd2xx::ClearOpenFailure();
     const auto devices = ftd2xx::ListedDevices();
     if (deviceNumber < 0 || static_cast<std::size_t>(deviceNumber) >= devices.size()) {
+        ftd2xx::SetOpenFailure("no device " + std::to_string(deviceNumber) + " in the list of " + std::to_string(devices.size()));
         return FT_DEVICE_NOT_FOUND;
     }
     return ftd2xx::OpenDeviceEntry(devices[static_cast<std::size_t>(deviceNumber)], pHandle);
 }
 
 FTD2XX_API FT_STATUS FT_OpenEx(void* pArg1, uint32_t Flags, FT_HANDLE* pHandle) {
+    ftd2xx::ClearOpenFailure();
     if (Flags != FT_OPEN_BY_SERIAL_NUMBER || pArg1 == nullptr) {
         return FT_INVALID_PARAMETER;
     }
@@ -125,6 +130,7 @@ FTD2XX_API FT_STATUS FT_OpenEx(void* pArg1, uint32_t Flags, FT_HANDLE* pHandle) 
             return ftd2xx::OpenDeviceEntry(entry, pHandle);
         }
     }
+    ftd2xx::SetOpenFailure("no device with serial number '" + serial + "' is listed (see FTD2XX_VIRTUAL, FTD2XX_PORTS)");
     return FT_DEVICE_NOT_FOUND;
 }
 

@@ -1,20 +1,28 @@
 #include "serial_port.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include "frame_trace.h"
+#include "open_failure.h"
 
 namespace ftd2xx {
 namespace {
@@ -50,25 +58,92 @@ int RemainingMs(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// The group that owns the device node, for the hint on a refused permission.
+std::string OwningGroup(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    const group* owner = ::getgrgid(info.st_gid);
+    return owner != nullptr ? owner->gr_name : std::to_string(info.st_gid);
+}
+
+// A process that has the device open, found through /proc (only those this user may see).
+std::string HolderOf(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        return {};
+    }
+    const std::string self = std::to_string(::getpid());
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) {
+        return {};
+    }
+    std::string holder;
+    while (holder.empty()) {
+        const dirent* process = ::readdir(processes);
+        if (process == nullptr) {
+            break;
+        }
+        const std::string pid = process->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string fds = "/proc/" + pid + "/fd";
+        DIR* open = ::opendir(fds.c_str());
+        if (open == nullptr) {
+            continue;
+        }
+        while (const dirent* fd = ::readdir(open)) {
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == resolved) {
+                std::ifstream comm("/proc/" + pid + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                holder = pid == self ? "this process" : "pid " + pid + (name.empty() ? "" : " (" + name + ")");
+                break;
+            }
+        }
+        ::closedir(open);
+    }
+    ::closedir(processes);
+    return holder;
+}
+
+// Records why the open failed and gives the status that stands for it.
+FT_STATUS Refuse(const std::string& path, OpenStep step, int error) {
+    DeviceFacts facts;
+    if (error == EACCES || error == EPERM) {
+        facts.group = OwningGroup(path);
+    } else if (step == OpenStep::Lock) {
+        facts.holder = HolderOf(path);
+    }
+    SetOpenFailure(DescribeOpenFailure(path, step, error, facts));
+    return step == OpenStep::Open && error == ENOENT ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
+}
+
 }  // namespace
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& serial, const std::string& path, FT_STATUS& status) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        status = errno == ENOENT ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
+        status = Refuse(path, OpenStep::Open, errno);
         return nullptr;
     }
     // One owner at a time, among processes as within this one.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(fd);
-        status = FT_DEVICE_NOT_OPENED;
+        status = Refuse(path, OpenStep::Lock, error);
         return nullptr;
     }
     ::ioctl(fd, TIOCEXCL);
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) {
+        const int error = errno;
         ::close(fd);
-        status = FT_DEVICE_NOT_OPENED;
+        status = Refuse(path, OpenStep::Configure, error);
         return nullptr;
     }
     ::cfmakeraw(&settings);
