@@ -30,11 +30,20 @@ constexpr int kSilentWritesBeforeGivingUp = 3;
 // "1 value", "140 values".
 std::string Count(std::size_t number, const std::string& noun) { return std::to_string(number) + " " + noun + (number == 1 ? "" : "s"); }
 
-struct Entry {
-    const Setting* setting;
-    const TargetChoice* target;
-    Value value;
+// One value of a backup file: a row at a target.
+struct Saved {
+    const kvx7::Entry* entry;
+    kvx7::Target target;
+    kvx7::Value value;
 };
+
+// Why a row is not one that backups hold.
+std::string NotKept(const kvx7::Entry& entry) {
+    if (!entry.readable()) {
+        return "it is an action";
+    }
+    return entry.writable() ? "it acts on the controller" : "it is read-only";
+}
 
 Json ReadJson(const std::string& file, std::string_view command) {
     std::ifstream opened;
@@ -54,7 +63,7 @@ Json ReadJson(const std::string& file, std::string_view command) {
 
 // The values of a backup file in table order, after checking every name, target and value;
 // a file with any problem is refused whole, naming each problem.
-std::vector<Entry> LoadBackup(const std::string& file, std::string_view command) {
+std::vector<Saved> LoadBackup(const std::string& file, std::string_view command) {
     const Json json = ReadJson(file, command);
     std::vector<std::string> problems;
     if (!json.is_object()) {
@@ -70,47 +79,45 @@ std::vector<Entry> LoadBackup(const std::string& file, std::string_view command)
             problems.push_back("\"settings\" is not an object");
         }
     }
-    std::vector<Entry> entries;
+    std::vector<Saved> entries;
     if (problems.empty()) {
         const Json& settings = json["settings"];
         for (const auto& [name, value] : settings.items()) {
-            const Setting* setting = FindSetting(name);
-            if (setting == nullptr) {
+            const kvx7::Entry* entry = kvx7::FindEntry(name);
+            if (entry == nullptr || entry->name() != name) {  // the file names settings, not exports
                 problems.push_back(name + ": no such setting");
-            } else if (!setting->Kept()) {
-                problems.push_back(name + ": not a setting that backups hold (" +
-                                   (setting->Readable() ? setting->Writable() ? "it acts on the controller" : "it is read-only"
-                                                        : "it is an action") +
-                                   ")");
-            } else if (setting->target != Target::None && (!value.is_object() || value.empty())) {
-                problems.push_back(name + ": not an object of " + (setting->target == Target::Head ? "heads A, B" : "outputs 1, 2"));
-            } else if (setting->target != Target::None) {
+            } else if (!entry->backup) {
+                problems.push_back(name + ": not a setting that backups hold (" + NotKept(*entry) + ")");
+            } else if (entry->target != kvx7::TargetKind::None && (!value.is_object() || value.empty())) {
+                problems.push_back(name + ": not an object of " + (entry->target == kvx7::TargetKind::Head ? "heads A, B" : "outputs 1, 2"));
+            } else if (entry->target != kvx7::TargetKind::None) {
                 for (const auto& [key, targetValue] : value.items()) {
-                    const TargetChoice* target = FindTarget(setting->target, key);
-                    if (target == nullptr || target->key != key) {
-                        problems.push_back(name + "." + key + ": no " + (setting->target == Target::Head ? "head" : "output") + " '" + key +
-                                           "'");
+                    const kvx7::Target* target = kvx7::FindTarget(entry->target, key);
+                    if (target == nullptr || kvx7::TargetKey(*target) != key) {
+                        problems.push_back(name + "." + key + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" +
+                                           key + "'");
                     }
                 }
             }
         }
-        // The values, in the order of the table.
-        for (const Setting& setting : Settings()) {
-            if (!settings.contains(setting.Name()) || !setting.Kept()) {
+        // The values, in the order of the catalogue.
+        for (const kvx7::Entry& entry : kvx7::Catalogue()) {
+            if (!settings.contains(entry.name()) || !entry.backup) {
                 continue;
             }
-            const Json& value = settings[std::string(setting.Name())];
-            for (const TargetChoice& target : TargetsOf(setting.target)) {
-                const bool whole = setting.target == Target::None;
-                if (!whole && (!value.is_object() || !value.contains(target.key))) {
+            const Json& value = settings[std::string(entry.name())];
+            for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
+                const bool whole = entry.target == kvx7::TargetKind::None;
+                const std::string key(kvx7::TargetKey(target));
+                if (!whole && (!value.is_object() || !value.contains(key))) {
                     continue;
                 }
                 std::string problem;
-                const std::optional<Value> parsed = ValueFromJson(setting, whole ? value : value[std::string(target.key)], problem);
+                const std::optional<kvx7::Value> parsed = ValueFromJson(entry, whole ? value : value[key], problem);
                 if (!parsed) {
-                    problems.push_back(std::string(setting.Name()) + (whole ? "" : "." + std::string(target.key)) + ": " + problem);
+                    problems.push_back(std::string(entry.name()) + (whole ? "" : "." + key) + ": " + problem);
                 } else {
-                    entries.push_back({&setting, &target, *parsed});
+                    entries.push_back({&entry, target, *parsed});
                 }
             }
         }
@@ -128,25 +135,24 @@ std::vector<Entry> LoadBackup(const std::string& file, std::string_view command)
 }  // namespace
 
 int RunBackup(const Context& context, const std::string& file) {
-    const Device device(context.selection, context.link);
-    const Setting& memory = *FindSetting("exec-mem-change");
+    kvx7::Controller controller = OpenController(context.selection, context.link);
     Json json = {{"format", kFormat},
                  {"version", kVersion},
                  {"library", LibraryVersion()},
-                 {"serial", device.serial()},
-                 {"memory", ValueToJson(device.Read(memory, TargetsOf(Target::None)[0], "backup"))},
+                 {"serial", controller.serial()},
+                 {"memory", ValueToJson(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, "backup"))},
                  {"settings", Json::object()}};
     std::size_t values = 0;
-    for (const Setting& setting : Settings()) {
-        if (!setting.Kept()) {
+    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
+        if (!entry.backup) {
             continue;
         }
-        for (const TargetChoice& target : TargetsOf(setting.target)) {
-            const Json value = ValueToJson(device.Read(setting, target, "backup"));
-            if (setting.target == Target::None) {
-                json["settings"][std::string(setting.Name())] = value;
+        for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
+            const Json value = ValueToJson(ReadSetting(controller, entry, target, "backup"));
+            if (entry.target == kvx7::TargetKind::None) {
+                json["settings"][std::string(entry.name())] = value;
             } else {
-                json["settings"][std::string(setting.Name())][std::string(target.key)] = value;
+                json["settings"][std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
             }
             ++values;
         }
@@ -162,34 +168,36 @@ int RunBackup(const Context& context, const std::string& file) {
     if (!out) {
         throw Failure(kExitFileError, "backup: cannot write " + file);
     }
-    std::cout << device.serial() << ": " << Count(values, "value") << " of " << Count(json["settings"].size(), "setting") << " saved to "
+    std::cout << controller.serial() << ": " << Count(values, "value") << " of " << Count(json["settings"].size(), "setting") << " saved to "
               << file << '\n';
     return kExitSuccess;
 }
 
 int RunRestore(const Context& context, const std::string& file) {
-    const std::vector<Entry> entries = LoadBackup(file, "restore");
-    const Device device(context.selection, context.link);
+    const std::vector<Saved> entries = LoadBackup(file, "restore");
+    kvx7::Controller controller = OpenController(context.selection, context.link);
     std::size_t written = 0;
     std::size_t failed = 0;
     int silentInARow = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        const uint32_t result = device.TryWrite(*entry.setting, *entry.target, entry.value);
-        if (result == KVX7_OK) {
+        const Saved& saved = entries[i];
+        try {
+            controller.write(*saved.entry, saved.target, saved.value);
             ++written;
             silentInARow = 0;
             continue;
+        } catch (const kvx7::Error& error) {
+            ++failed;
+            std::cerr << "kvx7ctl: restore " << SettingLabel(*saved.entry, saved.target) << ": " << DescribeResult(error) << '\n';
+            // An error reply is an answer; anything else may be a controller that went away.
+            silentInARow = error.result() == KVX7_ERR_CONTROLLER ? 0 : silentInARow + 1;
         }
-        ++failed;
-        std::cerr << "kvx7ctl: restore " << SettingLabel(*entry.setting, *entry.target) << ": " << DescribeResult(result) << '\n';
-        silentInARow = result == KVX7_ERR_CONTROLLER ? 0 : silentInARow + 1;
         if (silentInARow == kSilentWritesBeforeGivingUp) {
-            throw Failure(kExitDeviceFailure, "restore: " + device.serial() + " stopped answering; " + Count(written, "value") +
+            throw Failure(kExitDeviceFailure, "restore: " + controller.serial() + " stopped answering; " + Count(written, "value") +
                                                   " written, " + std::to_string(entries.size() - i - 1) + " not tried");
         }
     }
-    std::cout << device.serial() << ": " << Count(written, "value") << " written";
+    std::cout << controller.serial() << ": " << Count(written, "value") << " written";
     if (failed > 0) {
         std::cout << ", " << failed << " failed";
     }
@@ -198,21 +206,21 @@ int RunRestore(const Context& context, const std::string& file) {
 }
 
 int RunDiff(const Context& context, const std::string& file) {
-    const std::vector<Entry> entries = LoadBackup(file, "diff");
-    const Device device(context.selection, context.link);
-    std::vector<std::pair<const Entry*, Value>> differences;
-    for (const Entry& entry : entries) {
-        Value now = device.Read(*entry.setting, *entry.target, "diff");
-        if (!SameValue(now, entry.value)) {
-            differences.emplace_back(&entry, std::move(now));
+    const std::vector<Saved> entries = LoadBackup(file, "diff");
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    std::vector<std::pair<const Saved*, kvx7::Value>> differences;
+    for (const Saved& saved : entries) {
+        kvx7::Value now = ReadSetting(controller, *saved.entry, saved.target, "diff");
+        if (!kvx7::SameValue(now, saved.value)) {
+            differences.emplace_back(&saved, std::move(now));
         }
     }
     if (context.json) {
         Json json = {{"compared", entries.size()}, {"differences", Json::array()}};
-        for (const auto& [entry, now] : differences) {
-            json["differences"].push_back({{"setting", entry->setting->Name()},
-                                           {"target", entry->setting->target == Target::None ? Json() : Json(entry->target->key)},
-                                           {"file", ValueToJson(entry->value)},
+        for (const auto& [saved, now] : differences) {
+            json["differences"].push_back({{"setting", saved->entry->name()},
+                                           {"target", saved->entry->target == kvx7::TargetKind::None ? Json() : Json(kvx7::TargetKey(saved->target))},
+                                           {"file", ValueToJson(saved->value)},
                                            {"controller", ValueToJson(now)}});
         }
         std::cout << json.dump(2) << '\n';
@@ -223,8 +231,9 @@ int RunDiff(const Context& context, const std::string& file) {
         return kExitSuccess;
     }
     TextTable table({"SETTING", "TARGET", "FILE", "CONTROLLER"});
-    for (const auto& [entry, now] : differences) {
-        table.Add({std::string(entry->setting->Name()), std::string(entry->target->label), FormatValue(entry->value), FormatValue(now)});
+    for (const auto& [saved, now] : differences) {
+        table.Add({std::string(saved->entry->name()), std::string(kvx7::TargetLabel(saved->target)), kvx7::ValueText(saved->value),
+                   kvx7::ValueText(now)});
     }
     table.Print(std::cout);
     return kExitSuccess;

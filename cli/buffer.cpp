@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,48 +32,35 @@ constexpr ConfigureOption kConfigureOptions[] = {
     {"--self-stop", "buffer-self-stop", ""},
 };
 
-const TargetChoice& Whole() { return TargetsOf(Target::None)[0]; }
-
-const TargetChoice& TargetOf(const ConfigureOption& option) {
-    const Setting& setting = *FindSetting(option.setting);
-    return setting.target == Target::None ? Whole() : *FindTarget(setting.target, option.target);
+// The target an option writes: OUT1 or OUT2 for a per-output setting, else the whole controller.
+kvx7::Target TargetOf(const ConfigureOption& option) {
+    const kvx7::Entry& entry = Row(option.setting);
+    return entry.target == kvx7::TargetKind::None ? kvx7::kWhole : *kvx7::FindTarget(entry.target, option.target);
 }
 
 // ---- Status -----------------------------------------------------------------------------------
 
 constexpr std::array<std::string_view, 4> kStateNames{"stopped", "waiting for the trigger", "storing", "stopped by itself"};
 
-struct BufferStatus {
-    uint32_t state = 0;
-    uint32_t recording = 0;
-    uint32_t finalDataPoint = 0;
-    uint32_t triggerCount = 0;
-};
-
-uint32_t ReadNumber(const Device& device, std::string_view name, std::string_view command) {
-    const Setting& setting = *FindSetting(name);
-    // The buffer is shared by both outputs; its status is read through OUT1.
-    const TargetChoice& target = TargetsOf(setting.target)[0];
-    return std::get<uint32_t>(device.Read(setting, target, command));
-}
-
-BufferStatus ReadStatus(const Device& device, std::string_view command) {
-    return {ReadNumber(device, "buffer-state", command), ReadNumber(device, "exec-buffering", command),
-            ReadNumber(device, "buffer-final-data-point", command), ReadNumber(device, "buffer-trigger-count", command)};
-}
-
-// Polls until the recording has ended (stopped, or stopped by itself) or Ctrl-C.
-BufferStatus WaitUntilStopped(const Device& device, std::string_view command) {
-    CatchInterrupts();
-    for (;;) {
-        const BufferStatus status = ReadStatus(device, command);
-        if (status.state == 0 || status.state == 3 || !SleepUnlessInterrupted(std::chrono::milliseconds(100))) {
-            return status;
+// The status reads name the setting that failed ("buffer status buffer-state OUT1"); the buffer
+// is shared by both outputs and its status is read through OUT1.
+kvx7::BufferStatus ReadStatus(kvx7::Controller& controller, std::string_view command, bool wait) {
+    try {
+        if (!wait) {
+            return controller.bufferStatus(kvx7::kOut1);
         }
+        // Polls until the recording has ended (stopped, or stopped by itself) or Ctrl-C; the
+        // pause between polls is the interruptible sleep here, not the API's.
+        CatchInterrupts();
+        return controller.waitUntilStopped(std::chrono::milliseconds(0), [](const kvx7::BufferStatus&) {
+            return SleepUnlessInterrupted(std::chrono::milliseconds(100));
+        });
+    } catch (const kvx7::Error& error) {
+        throw Failure(kExitDeviceFailure, std::string(command) + " " + FailedSettingLabel(error, kvx7::kOut1) + ": " + DescribeResult(error));
     }
 }
 
-void PrintStatus(const Context& context, const BufferStatus& status) {
+void PrintStatus(const Context& context, const kvx7::BufferStatus& status) {
     const std::string_view name = status.state < kStateNames.size() ? kStateNames[status.state] : "unknown";
     if (context.json) {
         const Json json = {{"state", status.state},
@@ -92,58 +80,17 @@ void PrintStatus(const Context& context, const BufferStatus& status) {
 
 // ---- Fetch ------------------------------------------------------------------------------------
 
-uint32_t ReadRapidAbsolute(FT_HANDLE handle, uint32_t output, BufferDataBlock* block, unsigned char bcc) {
-    uint32_t keepDifferences = 0;
-    return KVX7_GetBufferDataRapid(handle, output, block, &keepDifferences, bcc);
-}
-
-std::optional<int64_t> DecodeNormal(std::string_view field) { return ParseFixedDecimal(field, 3); }
-std::optional<int64_t> DecodeRapid(std::string_view field) { return ParseFixedDecimal(field, 4); }
-// Four bytes a point: millionths as a signed 32-bit number, least significant byte first.
-std::optional<int64_t> DecodeBinary(std::string_view field) {
-    uint32_t bits = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        bits |= static_cast<uint32_t>(static_cast<unsigned char>(field[i])) << (8 * i);
-    }
-    return static_cast<int32_t>(bits);
-}
-
-// The three forms of the buffered data read.
 struct Form {
     std::string_view name;
-    std::string_view exportName;
-    uint32_t (*read)(FT_HANDLE, uint32_t, BufferDataBlock*, unsigned char);
-    std::size_t bytesPerPoint;
-    std::optional<int64_t> (*decode)(std::string_view field);
+    kvx7::BufferForm form;
 };
-
 constexpr Form kForms[] = {
-    {"normal", "KVX7_GetBufferDataNormal", KVX7_GetBufferDataNormal, 11, DecodeNormal},
-    {"binary", "KVX7_GetBufferBinaryData", KVX7_GetBufferBinaryData, 4, DecodeBinary},
-    {"rapid", "KVX7_GetBufferDataRapid", ReadRapidAbsolute, 12, DecodeRapid},
+    {"normal", kvx7::BufferForm::Normal},
+    {"binary", kvx7::BufferForm::Binary},
+    {"rapid", kvx7::BufferForm::Rapid},
 };
 
 std::string Range(uint32_t from, uint32_t to) { return "points " + std::to_string(from) + " to " + std::to_string(to); }
-
-// Reads points first to last into values (appended), one call of the form's export.
-void FetchChunk(const Device& device, const Form& form, const TargetChoice& output, uint32_t first, uint32_t last,
-                std::vector<int64_t>& values) {
-    const std::size_t count = last - first + 1;
-    std::vector<char> data(count * form.bytesPerPoint);
-    BufferDataBlock block{first, last, 0, data.data()};
-    const std::string operation = "buffer fetch " + std::string(output.label) + " " + Range(first, last);
-    const uint32_t result = form.read(device.handle(), output.selector, &block, device.bcc());
-    if (result != KVX7_OK) {
-        FailDeviceOperation(operation + " (" + std::string(form.exportName) + ")", result);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<int64_t> value = form.decode(std::string_view(data.data() + i * form.bytesPerPoint, form.bytesPerPoint));
-        if (!value) {
-            throw Failure(kExitDeviceFailure, operation + ": point " + std::to_string(first + i) + " is not a value");
-        }
-        values.push_back(*value);
-    }
-}
 
 // A progress bar on stderr, redrawn after each chunk.
 class Progress {
@@ -211,98 +158,113 @@ void WriteFile(const std::string& path, WriteFunction write) {
 std::span<const ConfigureOption> BufferConfigureOptions() { return kConfigureOptions; }
 
 int RunBufferConfigure(const Context& context, const std::vector<std::optional<std::string>>& values) {
-    std::vector<std::pair<const ConfigureOption*, Value>> writes;
+    std::vector<std::pair<const ConfigureOption*, kvx7::Value>> writes;
     for (std::size_t i = 0; i < values.size() && i < std::size(kConfigureOptions); ++i) {
         if (!values[i]) {
             continue;
         }
-        const Setting& setting = *FindSetting(kConfigureOptions[i].setting);
         std::string problem;
-        const std::optional<Value> value = ParseValue(setting, *values[i], problem);
+        const std::optional<kvx7::Value> value = ParseValue(Row(kConfigureOptions[i].setting), *values[i], problem);
         if (!value) {
             throw Failure(kExitUsage, "buffer configure " + std::string(kConfigureOptions[i].option) + ": " + problem);
         }
         writes.emplace_back(&kConfigureOptions[i], *value);
     }
-    const Device device(context.selection, context.link);
+    kvx7::Controller controller = OpenController(context.selection, context.link);
     for (const auto& [option, value] : writes) {
-        device.Write(*FindSetting(option->setting), TargetOf(*option), value, "buffer configure");
+        WriteSetting(controller, Row(option->setting), TargetOf(*option), value, "buffer configure");
     }
     std::vector<Reading> readings;
     for (const ConfigureOption& option : kConfigureOptions) {
-        const Setting& setting = *FindSetting(option.setting);
-        readings.push_back({&setting, &TargetOf(option), device.Read(setting, TargetOf(option), "buffer configure")});
+        const kvx7::Entry& entry = Row(option.setting);
+        readings.push_back({&entry, TargetOf(option), ReadSetting(controller, entry, TargetOf(option), "buffer configure")});
     }
     PrintReadings(context, readings);
     return kExitSuccess;
 }
 
 int RunBufferStart(const Context& context, bool wait) {
-    const Device device(context.selection, context.link);
-    device.Write(*FindSetting("exec-buffering"), Whole(), Value{uint32_t{1}}, "buffer start");
-    PrintStatus(context, wait ? WaitUntilStopped(device, "buffer start") : ReadStatus(device, "buffer start"));
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    WriteSetting(controller, Row("exec-buffering"), kvx7::kWhole, kvx7::Value{uint32_t{1}}, "buffer start");
+    PrintStatus(context, ReadStatus(controller, "buffer start", wait));
     return kExitSuccess;
 }
 
 int RunBufferStop(const Context& context) {
-    const Device device(context.selection, context.link);
-    device.Write(*FindSetting("exec-buffering"), Whole(), Value{uint32_t{0}}, "buffer stop");
-    PrintStatus(context, ReadStatus(device, "buffer stop"));
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    WriteSetting(controller, Row("exec-buffering"), kvx7::kWhole, kvx7::Value{uint32_t{0}}, "buffer stop");
+    PrintStatus(context, ReadStatus(controller, "buffer stop", false));
     return kExitSuccess;
 }
 
 int RunBufferStatus(const Context& context, bool wait) {
-    const Device device(context.selection, context.link);
-    PrintStatus(context, wait ? WaitUntilStopped(device, "buffer status") : ReadStatus(device, "buffer status"));
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    PrintStatus(context, ReadStatus(controller, "buffer status", wait));
     return kExitSuccess;
 }
 
 int RunBufferFetch(const Context& context, const FetchOptions& options) {
     const Form& form = *std::find_if(std::begin(kForms), std::end(kForms), [&](const Form& f) { return f.name == options.form; });
-    const TargetChoice& output = *FindTarget(Target::Out, options.out);
+    const kvx7::Target output = *kvx7::FindTarget(kvx7::TargetKind::Out, options.out);
+    const std::string label(kvx7::TargetLabel(output));
     if (options.to && *options.to < options.from) {
         throw Failure(kExitUsage, "buffer fetch: --to " + std::to_string(*options.to) + " is before --from " + std::to_string(options.from));
     }
     CheckWritable(options.output);
     CheckWritable(options.svg);
 
-    const Device device(context.selection, context.link);
-    const uint32_t last = options.to ? *options.to : ReadNumber(device, "buffer-final-data-point", "buffer fetch");
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    const uint32_t last = options.to ? *options.to
+                                     : std::get<uint32_t>(ReadSetting(controller, Row("buffer-final-data-point"), kvx7::kOut1, "buffer fetch"));
     if (last < options.from) {
         throw Failure(kExitDeviceFailure, "buffer fetch: the buffer holds " + std::to_string(last) + " points, none from point " +
                                               std::to_string(options.from));
     }
     const std::size_t total = last - options.from + 1;
-    std::vector<int64_t> values;
-    values.reserve(total);
+    std::vector<double> read;
     {
-        Progress progress(options.progress || ::isatty(STDERR_FILENO) == 1,
-                          "buffer fetch " + std::string(output.label) + " (" + std::string(form.name) + ")", total);
-        for (uint32_t first = options.from; first <= last;) {
+        Progress progress(options.progress || ::isatty(STDERR_FILENO) == 1, "buffer fetch " + label + " (" + std::string(form.name) + ")",
+                          total);
+        kvx7::FetchOptions fetch;
+        fetch.chunk = options.chunk;
+        fetch.progress = [&](uint32_t pointsRead, uint32_t) {
+            progress.Update(pointsRead);
+            return true;
+        };
+        try {
+            controller.readBuffer(output, form.form, options.from, last, read, fetch);
+        } catch (const kvx7::Error& error) {
+            // The points of the chunks before the failed one are in read: the failed chunk
+            // starts after the last whole chunk among them.
+            const uint32_t first = options.from + static_cast<uint32_t>(read.size() / options.chunk * options.chunk);
             const uint32_t chunkLast = last - first < options.chunk ? last : first + options.chunk - 1;
-            FetchChunk(device, form, output, first, chunkLast, values);
-            progress.Update(values.size());
-            if (chunkLast == last) {
-                break;
+            const std::string operation = "buffer fetch " + label + " " + Range(first, chunkLast);
+            if (!error.detail().empty()) {  // a reply whose point did not convert
+                throw Failure(kExitDeviceFailure, operation + ": point " + std::to_string(options.from + read.size()) + " is not a value");
             }
-            first = chunkLast + 1;
+            throw Failure(kExitDeviceFailure, operation + " (" + error.operation() + "): " + DescribeResult(error));
         }
+    }
+    // The controller's values are whole millionths; the CSV and the plot work in them.
+    std::vector<int64_t> values;
+    values.reserve(read.size());
+    for (const double value : read) {
+        values.push_back(kvx7::ToMillionths(value));
     }
 
     WriteFile(options.output, [&](std::ostream& out) {
         out << "point,value\n";
         for (std::size_t i = 0; i < values.size(); ++i) {
-            out << options.from + i << ',' << FormatMillionths(values[i]) << '\n';
+            out << options.from + i << ',' << kvx7::FormatMillionths(values[i]) << '\n';
         }
     });
-    const std::string title = device.serial() + " " + std::string(output.label) + ", " + Range(options.from, last) + " (" +
-                              std::string(form.name) + ")";
+    const std::string title = controller.serial() + " " + label + ", " + Range(options.from, last) + " (" + std::string(form.name) + ")";
     if (!options.svg.empty()) {
         WriteFile(options.svg, [&](std::ostream& out) { WritePlot(out, title, options.from, values); });
     }
     if (options.output != "-") {
-        std::cout << std::string(output.label) << ": " << values.size() << " points (" << Range(options.from, last) << ", "
-                  << form.name << ") written to " << options.output << '\n';
+        std::cout << label << ": " << values.size() << " points (" << Range(options.from, last) << ", " << form.name << ") written to "
+                  << options.output << '\n';
     }
     if (!options.svg.empty() && options.svg != "-") {
         std::cout << "plot written to " << options.svg << '\n';

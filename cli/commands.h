@@ -70,9 +70,9 @@ int RunDiff(const Context& context, const std::string& file);
 
 // Shared by the commands: the value of one row at one target, to print or to put in JSON.
 struct Reading {
-    const Setting* setting;
-    const TargetChoice* target;
-    Value value;
+    const kvx7::Entry* entry;
+    kvx7::Target target;
+    kvx7::Value value;
 };
 void PrintReadings(const Context& context, const std::vector<Reading>& readings);
 

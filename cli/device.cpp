@@ -1,25 +1,14 @@
 #include "device.h"
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
-
-#include "failure.h"
 
 namespace kvx7ctl {
 namespace {
 
-// A driver status from a link call (list, open, close): the library passes it on unchanged.
-std::string DescribeDriverStatus(uint32_t status) { return "FT_STATUS " + std::to_string(status); }
-
-std::string SerialAt(uint32_t index) {
-    char serial[64] = {};
-    const uint32_t status = KVX7_GetSerialNumber(index, serial);
-    if (status != KVX7_OK) {
-        throw Failure(kExitDeviceFailure, "list: serial number of controller " + std::to_string(index) + ": " + DescribeDriverStatus(status));
-    }
-    serial[sizeof serial - 1] = '\0';
-    return serial;
-}
+// A driver status from a link call (list, open, close, timeouts): the library passes it on
+// unchanged, and the tool shows it by number.
+std::string DescribeDriverStatus(const kvx7::Error& error) { return "FT_STATUS " + std::to_string(error.result()); }
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
@@ -43,32 +32,70 @@ void ConfigureDriver(const Selection& selection) {
 }
 
 std::vector<std::string> ListControllers() {
-    uint32_t count = 0;
-    const uint32_t status = KVX7_GetCount(&count);
-    if (status != KVX7_OK) {
-        throw Failure(kExitDeviceFailure, "list: " + DescribeDriverStatus(status));
+    std::vector<kvx7::ControllerInfo> found;
+    try {
+        found = kvx7::list();
+    } catch (const kvx7::Error& error) {
+        // The count comes first; a serial number fails only when the list changed meanwhile.
+        const bool count = error.operation() == "KVX7_GetCount";
+        throw Failure(kExitDeviceFailure, std::string(count ? "list: " : "list: serial number of a controller: ") + DescribeDriverStatus(error));
     }
     std::vector<std::string> serials;
-    for (uint32_t index = 0; index < count; ++index) {
-        serials.push_back(SerialAt(index));
+    for (kvx7::ControllerInfo& controller : found) {
+        serials.push_back(std::move(controller.serial));
     }
     return serials;
 }
 
 std::string LibraryVersion() {
-    MaintenanceRequest request{MAINT_GET_VERSION, 0, 0};
-    if (KVX7_Maintenance(KVX7_MAINTENANCE_ACCESS_CODE, nullptr, nullptr, nullptr, &request) != KVX7_OK) {
+    try {
+        return kvx7::libraryVersion();
+    } catch (const kvx7::Error&) {
         return "unknown";
     }
-    return std::to_string(request.dwParam1 >> 16) + "." + std::to_string(request.dwParam1 & 0xFFFF) + "." +
-           std::to_string(request.dwParam2 >> 16) + "." + std::to_string(request.dwParam2 & 0xFFFF);
 }
 
-std::string DescribeResult(uint32_t result) {
-    int32_t controllerError = 0;
-    KVX7_GetLastError(&controllerError);
+kvx7::Controller OpenController(const Selection& selection, const Link& link) {
+    ConfigureDriver(selection);
+    const std::vector<std::string> serials = ListControllers();
+    std::string serial;
+    std::optional<kvx7::Controller> controller;
+    try {
+        if (selection.serial || selection.sim) {
+            serial = selection.serial ? *selection.serial : *selection.sim;
+            bool listed = false;
+            for (const std::string& each : serials) {
+                listed = listed || each == serial;
+            }
+            if (!listed) {
+                throw Failure(kExitNoDevice, "no controller " + serial + " (listed: " + Joined(serials) + ")");
+            }
+            controller.emplace(kvx7::Controller::bySerial(serial));
+        } else {
+            const uint32_t index = selection.index.value_or(0);
+            if (index >= serials.size()) {
+                throw Failure(kExitNoDevice, serials.empty() ? std::string("no controller found")
+                                                             : "no controller at index " + std::to_string(index) + " (" +
+                                                                   std::to_string(serials.size()) + " listed)");
+            }
+            serial = serials[index];
+            controller.emplace(kvx7::Controller::byIndex(index));
+        }
+    } catch (const kvx7::Error& error) {
+        throw Failure(kExitNoDevice, "cannot open " + serial + ": " + DescribeDriverStatus(error));
+    }
+    controller->setBlockCheck(link.bcc);
+    try {
+        controller->setTimeouts(std::chrono::milliseconds(link.timeoutMs), std::chrono::milliseconds(link.timeoutMs));
+    } catch (const kvx7::Error& error) {
+        throw Failure(kExitNoDevice, "cannot set the timeouts of " + serial + ": " + DescribeDriverStatus(error));
+    }
+    return std::move(*controller);
+}
+
+std::string DescribeResult(const kvx7::Error& error) {
     std::string text;
-    switch (result) {
+    switch (error.result()) {
     case KVX7_ERR_CONTROLLER:
         text = "KVX7_ERR_CONTROLLER (4)";
         break;
@@ -82,96 +109,43 @@ std::string DescribeResult(uint32_t result) {
         text = "KVX7_ERR_MEMORY (9)";
         break;
     default:
-        text = DescribeDriverStatus(result);
+        text = DescribeDriverStatus(error);
         break;
     }
-    if (controllerError == -1) {
+    if (error.controllerCode() == -1) {
         text += ", controller error code unreadable";
-    } else if (controllerError != 0) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(controllerError));
-        text += ", controller error ";
-        text += code;
+    } else if (error.controllerCode() != 0) {
+        text += ", controller error " + kvx7::ControllerCodeText(error.controllerCode());
     }
     return text;
 }
 
-void FailDeviceOperation(const std::string& operation, uint32_t result) {
-    throw Failure(kExitDeviceFailure, operation + ": " + DescribeResult(result));
-}
-
-std::string SettingLabel(const Setting& setting, const TargetChoice& target) {
-    std::string label(setting.Name());
-    if (setting.target != Target::None) {
+std::string SettingLabel(const kvx7::Entry& entry, kvx7::Target target) {
+    std::string label(entry.name());
+    if (entry.target != kvx7::TargetKind::None) {
         label += " ";
-        label += target.label;
+        label += kvx7::TargetLabel(target);
     }
     return label;
 }
 
-Device::Device(const Selection& selection, const Link& link) : bcc_(link.bcc ? 1 : 0) {
-    ConfigureDriver(selection);
-    const std::vector<std::string> serials = ListControllers();
-    uint32_t status = KVX7_OK;
-    if (selection.serial || selection.sim) {
-        serial_ = selection.serial ? *selection.serial : *selection.sim;
-        bool listed = false;
-        for (const std::string& serial : serials) {
-            listed = listed || serial == serial_;
-        }
-        if (!listed) {
-            throw Failure(kExitNoDevice, "no controller " + serial_ + " (listed: " + Joined(serials) + ")");
-        }
-        status = KVX7_Open(&handle_, serial_.c_str());
-    } else {
-        const uint32_t index = selection.index.value_or(0);
-        if (index >= serials.size()) {
-            throw Failure(kExitNoDevice, serials.empty() ? std::string("no controller found")
-                                                         : "no controller at index " + std::to_string(index) + " (" +
-                                                               std::to_string(serials.size()) + " listed)");
-        }
-        serial_ = serials[index];
-        status = KVX7_OpenByIndex(index, &handle_);
+std::string FailedSettingLabel(const kvx7::Error& error, kvx7::Target target) {
+    const kvx7::Entry* entry = kvx7::FindEntry(error.operation());
+    if (entry == nullptr) {
+        return error.operation();
     }
-    if (status != KVX7_OK) {
-        if (handle_ != nullptr) {
-            KVX7_Close(handle_);  // a port setting failed after the open itself succeeded
-        }
-        throw Failure(kExitNoDevice, "cannot open " + serial_ + ": " + DescribeDriverStatus(status));
-    }
-    MaintenanceDevice port{handle_, nullptr};
-    MaintenanceRequest request{MAINT_SET_TIMEOUTS, link.timeoutMs, link.timeoutMs};
-    status = KVX7_Maintenance(KVX7_MAINTENANCE_ACCESS_CODE, &port, nullptr, nullptr, &request);
-    if (status != KVX7_OK) {
-        KVX7_Close(handle_);
-        throw Failure(kExitNoDevice, "cannot set the timeouts of " + serial_ + ": " + DescribeDriverStatus(status));
-    }
+    return SettingLabel(*entry, entry->target == kvx7::TargetKind::None ? kvx7::kWhole : target);
 }
 
-Device::~Device() { KVX7_Close(handle_); }
-
-uint32_t Device::TryRead(const Setting& setting, const TargetChoice& target, Value& value) const {
-    return ReadSetting(setting, handle_, target.selector, bcc_, value);
+kvx7::Value ReadSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, std::string_view command) {
+    return Attempt(std::string(command) + " " + SettingLabel(entry, target), [&] { return controller.read(entry, target); });
 }
 
-uint32_t Device::TryWrite(const Setting& setting, const TargetChoice& target, const Value& value) const {
-    return WriteSetting(setting, handle_, target.selector, bcc_, value);
+void WriteSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const kvx7::Value& value,
+                  std::string_view command) {
+    Attempt(std::string(command) + " " + SettingLabel(entry, target), [&] { controller.write(entry, target, value); });
 }
 
-Value Device::Read(const Setting& setting, const TargetChoice& target, std::string_view command) const {
-    Value value;
-    const uint32_t result = TryRead(setting, target, value);
-    if (result != KVX7_OK) {
-        FailDeviceOperation(std::string(command) + " " + SettingLabel(setting, target), result);
-    }
-    return value;
-}
-
-void Device::Write(const Setting& setting, const TargetChoice& target, const Value& value, std::string_view command) const {
-    const uint32_t result = TryWrite(setting, target, value);
-    if (result != KVX7_OK) {
-        FailDeviceOperation(std::string(command) + " " + SettingLabel(setting, target), result);
-    }
-}
+const kvx7::Entry& Row(std::string_view name) { return *kvx7::FindEntry(name); }
 
 }  // namespace kvx7ctl

@@ -1,4 +1,6 @@
-// Finding and opening a controller, and turning the library's results into messages.
+// What kvx7ctl adds around kvx7::Controller: choosing the controller from the command line
+// (serial, index or a virtual one), opening it with the tool's link options, and turning the
+// API's errors into the tool's messages and exit codes.
 #ifndef KVX7CTL_DEVICE_H
 #define KVX7CTL_DEVICE_H
 
@@ -8,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "KVX7_DLL64.h"
-#include "settings_table.h"
+#include "failure.h"
+#include "kvx7/kvx7.hpp"
 
 namespace kvx7ctl {
 
@@ -32,43 +34,42 @@ struct Link {
 void ConfigureDriver(const Selection& selection);
 // The serial numbers of the controllers the driver lists, in list order.
 std::vector<std::string> ListControllers();
-// The library's file version, "2.30.2.2".
+// The library's file version, "2.30.2.2"; "unknown" when the library cannot tell.
 std::string LibraryVersion();
 
-// "KVX7_ERR_CONTROLLER (4), controller error 0x06": a device operation's result with the
-// controller's error code as KVX7_GetLastError reports it right after the call.
-std::string DescribeResult(uint32_t result);
-// Throws the failure of a device operation (exit code 3).
-[[noreturn]] void FailDeviceOperation(const std::string& operation, uint32_t result);
+// Opens the selected controller with the link's timeouts and block check setting. A controller
+// that is not listed or cannot be opened is a Failure with exit code 2.
+kvx7::Controller OpenController(const Selection& selection, const Link& link);
 
-// An open controller, closed when it goes out of scope.
-class Device {
-public:
-    Device(const Selection& selection, const Link& link);
-    ~Device();
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
+// "KVX7_ERR_CONTROLLER (4), controller error 0x06": a failed device operation's result with
+// the controller's error code.
+std::string DescribeResult(const kvx7::Error& error);
 
-    const std::string& serial() const { return serial_; }
-    FT_HANDLE handle() const { return handle_; }
-
-    // One value of a row at a head or output (selector 0 or 1; 0 for rows without a target);
-    // a failure is thrown, named by the command and the setting ("get out-span OUT1").
-    Value Read(const Setting& setting, const TargetChoice& target, std::string_view command) const;
-    void Write(const Setting& setting, const TargetChoice& target, const Value& value, std::string_view command) const;
-    // The same, returning the library's result instead of throwing.
-    uint32_t TryRead(const Setting& setting, const TargetChoice& target, Value& value) const;
-    uint32_t TryWrite(const Setting& setting, const TargetChoice& target, const Value& value) const;
-    unsigned char bcc() const { return bcc_; }
-
-private:
-    FT_HANDLE handle_ = nullptr;
-    std::string serial_;
-    unsigned char bcc_ = 1;
-};
+// Runs one operation on the controller; a failure of the API is thrown as a Failure (exit
+// code 3) named by the operation: "get out-span OUT2: KVX7_ERR_COMMUNICATION (6)".
+template <typename Operation>
+auto Attempt(const std::string& operation, Operation&& run) -> decltype(run()) {
+    try {
+        return run();
+    } catch (const kvx7::Error& error) {
+        throw Failure(kExitDeviceFailure, operation + ": " + DescribeResult(error));
+    }
+}
 
 // "out-span OUT1", "cmn-sampling-cycle": a setting at a target, as messages name it.
-std::string SettingLabel(const Setting& setting, const TargetChoice& target);
+std::string SettingLabel(const kvx7::Entry& entry, kvx7::Target target);
+// The label of the row whose export failed, at this target where the row has one
+// ("buffer-state OUT1", "exec-buffering"); the export's name for anything else.
+std::string FailedSettingLabel(const kvx7::Error& error, kvx7::Target target);
+
+// One value of a row at a target, a failure named by the command and the setting
+// ("get out-span OUT1").
+kvx7::Value ReadSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, std::string_view command);
+void WriteSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const kvx7::Value& value,
+                  std::string_view command);
+
+// The row of a name the tool itself uses ("exec-mem-change"); always there.
+const kvx7::Entry& Row(std::string_view name);
 
 }  // namespace kvx7ctl
 

@@ -125,10 +125,9 @@ int Run(int argc, char** argv) {
     std::vector<CLI::Option*> configureOptions;
     for (std::size_t i = 0; i < BufferConfigureOptions().size(); ++i) {
         const ConfigureOption& option = BufferConfigureOptions()[i];
-        const Setting& setting = *FindSetting(option.setting);
         const std::string target = option.target.empty() ? "" : " OUT" + std::string(option.target);
         configureOptions.push_back(configure->add_option(std::string(option.option), configureTexts[i],
-                                                         std::string(option.setting) + target + ", " + FormatRange(setting)));
+                                                         std::string(option.setting) + target + ", " + kvx7::RangeText(Row(option.setting))));
     }
     CLI::App* start = buffer->add_subcommand("start", "Start a recording (a running one starts anew).");
     bool startWait = false;

@@ -15,48 +15,39 @@
 namespace kvx7ctl {
 namespace {
 
-// The state characters that follow each output's value in the combined read, in order.
+// The states of each output in the order the combined read sends them, as JSON names them.
 constexpr std::array<std::string_view, 6> kStates{"high", "go", "low", "ext-out1", "ext-out2", "alarm"};
-constexpr std::size_t kValueWidth = 11;
-constexpr std::size_t kOutputWidth = kValueWidth + kStates.size();
 
-struct OutputReading {
-    int64_t millionths = 0;
-    std::array<bool, kStates.size()> states{};
-};
-using Measurement = std::array<OutputReading, 2>;
-
-Measurement Measure(const Device& device) {
-    std::array<char, 2 * kOutputWidth> text{};
-    const uint32_t result = KVX7_GetOutAll(device.handle(), text.data(), device.bcc());
-    if (result != KVX7_OK) {
-        FailDeviceOperation("measure", result);
-    }
-    Measurement measurement;
-    for (std::size_t output = 0; output < measurement.size(); ++output) {
-        const std::string_view field(text.data() + output * kOutputWidth, kOutputWidth);
-        const std::optional<int64_t> value = ParseFixedDecimal(field.substr(0, kValueWidth), 3);
-        if (!value) {
-            throw Failure(kExitDeviceFailure, "measure: OUT" + std::to_string(output + 1) + " sent no value");
-        }
-        measurement[output].millionths = *value;
-        for (std::size_t state = 0; state < kStates.size(); ++state) {
-            measurement[output].states[state] = field[kValueWidth + state] == '1';
-        }
-    }
-    return measurement;
+std::array<bool, kStates.size()> States(const kvx7::OutputReading& output) {
+    return {output.high, output.go, output.low, output.extOut1, output.extOut2, output.alarm};
 }
 
-Json ToJson(const Measurement& measurement, std::optional<double> seconds) {
+// Both outputs from one request; the values are shown as the whole millionths the controller sent.
+kvx7::Measurement Measure(kvx7::Controller& controller) {
+    try {
+        return controller.measure();
+    } catch (const kvx7::Error& error) {
+        if (!error.detail().empty()) {  // a reply whose value did not convert
+            throw Failure(kExitDeviceFailure, "measure: an output sent no value");
+        }
+        throw Failure(kExitDeviceFailure, "measure: " + DescribeResult(error));
+    }
+}
+
+std::string ValueText(const kvx7::OutputReading& output) { return kvx7::FormatMillionths(kvx7::ToMillionths(output.value)); }
+
+Json ToJson(const kvx7::Measurement& measurement, std::optional<double> seconds) {
     Json json = Json::object();
     if (seconds) {
         json["time"] = std::round(*seconds * 1000.0) / 1000.0;
     }
     json["outputs"] = Json::object();
-    for (std::size_t output = 0; output < measurement.size(); ++output) {
-        Json values = {{"value", static_cast<double>(measurement[output].millionths) / 1e6}};
+    for (std::size_t output = 0; output < measurement.outputs.size(); ++output) {
+        const kvx7::OutputReading& reading = measurement.outputs[output];
+        Json values = {{"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6}};
+        const auto states = States(reading);
         for (std::size_t state = 0; state < kStates.size(); ++state) {
-            values[std::string(kStates[state])] = measurement[output].states[state] ? 1 : 0;
+            values[std::string(kStates[state])] = states[state] ? 1 : 0;
         }
         json["outputs"][std::to_string(output + 1)] = std::move(values);
     }
@@ -66,11 +57,11 @@ Json ToJson(const Measurement& measurement, std::optional<double> seconds) {
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
 // One table row per output.
-void PrintOnce(const Measurement& measurement) {
+void PrintOnce(const kvx7::Measurement& measurement) {
     TextTable table({"OUTPUT", "VALUE", "HIGH", "GO", "LOW", "EXT1", "EXT2", "ALARM"});
-    for (std::size_t output = 0; output < measurement.size(); ++output) {
-        std::vector<std::string> row{"OUT" + std::to_string(output + 1), FormatMillionths(measurement[output].millionths)};
-        for (const bool state : measurement[output].states) {
+    for (std::size_t output = 0; output < measurement.outputs.size(); ++output) {
+        std::vector<std::string> row{"OUT" + std::to_string(output + 1), ValueText(measurement.outputs[output])};
+        for (const bool state : States(measurement.outputs[output])) {
             row.push_back(Flag(state));
         }
         table.Add(std::move(row));
@@ -79,21 +70,22 @@ void PrintOnce(const Measurement& measurement) {
 }
 
 // One line per reading while watching: the time, then value, High, Go, Low and alarm of each.
-void PrintWatchLine(const Measurement& measurement, double seconds, bool header) {
+void PrintWatchLine(const kvx7::Measurement& measurement, double seconds, bool header) {
     std::ostringstream line;
     line.imbue(std::locale::classic());
     if (header) {
         line << std::setw(8) << "TIME";
-        for (std::size_t output = 0; output < measurement.size(); ++output) {
+        for (std::size_t output = 0; output < measurement.outputs.size(); ++output) {
             line << "  " << std::setw(12) << "OUT" + std::to_string(output + 1) << "  H G L A";
         }
         line << '\n';
     }
     line << std::fixed << std::setprecision(3) << std::setw(8) << seconds;
-    for (const OutputReading& output : measurement) {
-        line << "  " << std::setw(12) << FormatMillionths(output.millionths);
+    for (const kvx7::OutputReading& output : measurement.outputs) {
+        line << "  " << std::setw(12) << ValueText(output);
+        const auto states = States(output);
         for (const std::size_t state : {0, 1, 2, 5}) {
-            line << (state == 0 ? "  " : " ") << Flag(output.states[state]);
+            line << (state == 0 ? "  " : " ") << Flag(states[state]);
         }
     }
     std::cout << line.str() << std::endl;
@@ -102,9 +94,9 @@ void PrintWatchLine(const Measurement& measurement, double seconds, bool header)
 }  // namespace
 
 int RunMeasure(const Context& context, const MeasureOptions& options) {
-    const Device device(context.selection, context.link);
+    kvx7::Controller controller = OpenController(context.selection, context.link);
     if (!options.watch && options.count == 0) {
-        const Measurement measurement = Measure(device);
+        const kvx7::Measurement measurement = Measure(controller);
         if (context.json) {
             std::cout << ToJson(measurement, std::nullopt).dump(2) << '\n';
         } else {
@@ -120,7 +112,7 @@ int RunMeasure(const Context& context, const MeasureOptions& options) {
         if (!SleepUnlessInterrupted(std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()))) {
             break;
         }
-        const Measurement measurement = Measure(device);
+        const kvx7::Measurement measurement = Measure(controller);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (context.json) {
             std::cout << ToJson(measurement, seconds).dump() << std::endl;

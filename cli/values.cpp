@@ -2,23 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace kvx7ctl {
 namespace {
 
-bool IsDecimal(Kind kind) { return kind == Kind::Decimal || kind == Kind::Decimal3; }
-
-// A limit as people write it: at least one decimal for decimal rows, trailing zeros dropped.
-std::string FormatLimit(Kind kind, double limit) {
-    if (!IsDecimal(kind)) {
-        return std::to_string(static_cast<uint64_t>(limit));
-    }
-    std::string text = FormatMillionths(ToMillionths(limit));
-    while (text.back() == '0' && text[text.size() - 2] != '.') {
-        text.pop_back();
-    }
-    return text;
-}
+using kvx7::Entry;
+using kvx7::Value;
+using kvx7::ValueType;
 
 std::optional<uint64_t> ParseWhole(std::string_view text) {
     uint64_t number = 0;
@@ -43,33 +34,33 @@ std::optional<double> ParseDecimal(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::optional<Value> WithinLimits(const Setting& setting, double number, std::string_view shown, std::string& problem) {
-    if (number < setting.min || number > setting.max) {
-        problem = std::string(shown) + " is outside " + FormatRange(setting);
+std::optional<Value> WithinLimits(const Entry& entry, double number, std::string_view shown, std::string& problem) {
+    if (number < entry.minimum || number > entry.maximum) {
+        problem = std::string(shown) + " is outside " + kvx7::RangeText(entry);
         return std::nullopt;
     }
-    if (IsDecimal(setting.kind)) {
+    if (entry.type == ValueType::Decimal) {
         return Value{number};
     }
     return Value{static_cast<uint32_t>(number)};
 }
 
-std::optional<Value> ParseMemoryCopy(std::string_view text, std::string& problem) {
-    MemoryCopyBytes bytes{};
+std::optional<Value> ParseMemoryCopy(const Entry& entry, std::string_view text, std::string& problem) {
+    kvx7::MemoryCopyBytes bytes{};
     std::size_t start = 0;
-    for (std::size_t part = 0; part < kMemoryCopyParts.size(); ++part) {
+    for (std::size_t part = 0; part < kvx7::kMemoryCopyParts.size(); ++part) {
         const std::size_t comma = text.find(',', start);
-        const bool last = part + 1 == kMemoryCopyParts.size();
+        const bool last = part + 1 == kvx7::kMemoryCopyParts.size();
         if ((comma == std::string_view::npos) != last) {
-            problem = Quoted(text) + " is not FROM,TO,WHAT (" + FormatRange(*FindSetting("exec-mem-copy")) + ")";
+            problem = Quoted(text) + " is not FROM,TO,WHAT (" + kvx7::RangeText(entry) + ")";
             return std::nullopt;
         }
         const std::string_view field = text.substr(start, last ? std::string_view::npos : comma - start);
         const std::optional<uint64_t> number = ParseWhole(field);
-        const MemoryCopyPart& limits = kMemoryCopyParts[part];
-        if (!number || *number < limits.min || *number > limits.max) {
-            problem = std::string(limits.name) + " " + Quoted(field) + " is outside " + std::to_string(limits.min) + " to " +
-                      std::to_string(limits.max);
+        const kvx7::MemoryCopyPart& limits = kvx7::kMemoryCopyParts[part];
+        if (!number || *number < limits.minimum || *number > limits.maximum) {
+            problem = std::string(limits.name) + " " + Quoted(field) + " is outside " + std::to_string(limits.minimum) + " to " +
+                      std::to_string(limits.maximum);
             return std::nullopt;
         }
         bytes[part] = static_cast<unsigned char>(*number);
@@ -80,64 +71,53 @@ std::optional<Value> ParseMemoryCopy(std::string_view text, std::string& problem
 
 }  // namespace
 
-std::optional<Value> ParseValue(const Setting& setting, std::string_view text, std::string& problem) {
-    if (setting.kind == Kind::MemoryCopy) {
-        return ParseMemoryCopy(text, problem);
+std::optional<Value> ParseValue(const Entry& entry, std::string_view text, std::string& problem) {
+    if (entry.type == ValueType::MemoryCopy) {
+        return ParseMemoryCopy(entry, text, problem);
     }
-    if (IsDecimal(setting.kind)) {
+    if (entry.type == ValueType::Decimal) {
         const std::optional<double> number = ParseDecimal(text);
         if (!number) {
-            problem = Quoted(text) + " is not a decimal number (" + FormatRange(setting) + ")";
+            problem = Quoted(text) + " is not a decimal number (" + kvx7::RangeText(entry) + ")";
             return std::nullopt;
         }
-        return WithinLimits(setting, *number, Quoted(text), problem);
+        return WithinLimits(entry, *number, Quoted(text), problem);
     }
     const std::optional<uint64_t> number = ParseWhole(text);
     if (!number) {
-        problem = Quoted(text) + " is not a whole number (" + FormatRange(setting) + ")";
+        problem = Quoted(text) + " is not a whole number (" + kvx7::RangeText(entry) + ")";
         return std::nullopt;
     }
-    if (*number > static_cast<uint64_t>(setting.max)) {  // also keeps huge numbers away from the double below
-        problem = Quoted(text) + " is outside " + FormatRange(setting);
+    if (*number > static_cast<uint64_t>(entry.maximum)) {  // also keeps huge numbers away from the double below
+        problem = Quoted(text) + " is outside " + kvx7::RangeText(entry);
         return std::nullopt;
     }
-    return WithinLimits(setting, static_cast<double>(*number), Quoted(text), problem);
+    return WithinLimits(entry, static_cast<double>(*number), Quoted(text), problem);
 }
 
-std::optional<Value> ValueFromJson(const Setting& setting, const Json& json, std::string& problem) {
-    if (setting.kind == Kind::MemoryCopy || !json.is_number()) {
-        problem = Quoted(json.dump()) + " is not a number (" + FormatRange(setting) + ")";
+std::optional<Value> ValueFromJson(const Entry& entry, const Json& json, std::string& problem) {
+    if (entry.type == ValueType::MemoryCopy || !json.is_number()) {
+        problem = Quoted(json.dump()) + " is not a number (" + kvx7::RangeText(entry) + ")";
         return std::nullopt;
     }
-    if (IsDecimal(setting.kind)) {
+    if (entry.type == ValueType::Decimal) {
         const double number = json.get<double>();
         if (!std::isfinite(number)) {
             problem = Quoted(json.dump()) + " is not a number";
             return std::nullopt;
         }
-        return WithinLimits(setting, number, json.dump(), problem);
+        return WithinLimits(entry, number, json.dump(), problem);
     }
     if (!json.is_number_unsigned()) {
-        problem = json.dump() + " is not a whole number (" + FormatRange(setting) + ")";
+        problem = json.dump() + " is not a whole number (" + kvx7::RangeText(entry) + ")";
         return std::nullopt;
     }
     const uint64_t number = json.get<uint64_t>();
-    if (number > static_cast<uint64_t>(setting.max)) {
-        problem = json.dump() + " is outside " + FormatRange(setting);
+    if (number > static_cast<uint64_t>(entry.maximum)) {
+        problem = json.dump() + " is outside " + kvx7::RangeText(entry);
         return std::nullopt;
     }
-    return WithinLimits(setting, static_cast<double>(number), json.dump(), problem);
-}
-
-std::string FormatValue(const Value& value) {
-    if (const auto* integer = std::get_if<uint32_t>(&value)) {
-        return std::to_string(*integer);
-    }
-    if (const auto* decimal = std::get_if<double>(&value)) {
-        return FormatMillionths(ToMillionths(*decimal));
-    }
-    const auto& bytes = std::get<MemoryCopyBytes>(value);
-    return std::to_string(bytes[0]) + "," + std::to_string(bytes[1]) + "," + std::to_string(bytes[2]);
+    return WithinLimits(entry, static_cast<double>(number), json.dump(), problem);
 }
 
 Json ValueToJson(const Value& value) {
@@ -145,73 +125,23 @@ Json ValueToJson(const Value& value) {
         return *integer;
     }
     if (const auto* decimal = std::get_if<double>(&value)) {
-        return static_cast<double>(ToMillionths(*decimal)) / 1e6;
+        return static_cast<double>(kvx7::ToMillionths(*decimal)) / 1e6;
     }
-    const auto& bytes = std::get<MemoryCopyBytes>(value);
+    const auto& bytes = std::get<kvx7::MemoryCopyBytes>(value);
     return Json::array({bytes[0], bytes[1], bytes[2]});
 }
 
-bool SameValue(const Value& a, const Value& b) {
-    const auto* left = std::get_if<double>(&a);
-    const auto* right = std::get_if<double>(&b);
-    if (left != nullptr && right != nullptr) {
-        return ToMillionths(*left) == ToMillionths(*right);
-    }
-    return a == b;
-}
-
-std::string FormatRange(const Setting& setting) {
-    if (setting.kind == Kind::MemoryCopy) {
-        std::string text;
-        for (const MemoryCopyPart& part : kMemoryCopyParts) {
-            text += (text.empty() ? "" : ", ") + std::to_string(part.min) + " to " + std::to_string(part.max);
-        }
-        return text;
-    }
-    return FormatLimit(setting.kind, setting.min) + " to " + FormatLimit(setting.kind, setting.max);
-}
-
-std::string_view KindWord(Kind kind) {
-    switch (kind) {
-    case Kind::Integer:
-        return "integer";
-    case Kind::Count:
-        return "count";
-    case Kind::Decimal:
-        return "decimal";
-    case Kind::Decimal3:
-        return "decimal(3)";
-    case Kind::MemoryCopy:
+std::string KindWord(const Entry& entry) {
+    switch (entry.type) {
+    case ValueType::Integer:
+    case ValueType::Count:
         break;
+    case ValueType::Decimal:
+        return entry.decimals == 6 ? "decimal" : "decimal(" + std::to_string(entry.decimals) + ")";
+    case ValueType::MemoryCopy:
+        return "memory copy";
     }
-    return "memory copy";
-}
-
-std::string FormatMillionths(int64_t millionths) {
-    const bool negative = millionths < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(millionths) : static_cast<uint64_t>(millionths);
-    std::string fraction = std::to_string(magnitude % 1000000);
-    fraction.insert(0, 6 - fraction.size(), '0');
-    return (negative ? "-" : "") + std::to_string(magnitude / 1000000) + "." + fraction;
-}
-
-int64_t ToMillionths(double value) { return std::llround(value * 1e6); }
-
-std::optional<int64_t> ParseFixedDecimal(std::string_view text, std::size_t integerDigits) {
-    if (text.size() != integerDigits + 8 || (text[0] != '+' && text[0] != '-') || text[integerDigits + 1] != '.') {
-        return std::nullopt;
-    }
-    int64_t millionths = 0;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (i == integerDigits + 1) {
-            continue;
-        }
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-        millionths = millionths * 10 + (text[i] - '0');
-    }
-    return text[0] == '-' ? -millionths : millionths;
+    return std::string(kvx7::ValueTypeWord(entry.type));
 }
 
 }  // namespace kvx7ctl

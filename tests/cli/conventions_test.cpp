@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "tool_process.h"
@@ -22,6 +24,7 @@ struct GoldenCase {
 TEST(Conventions, StableOutputsMatchTheirGoldenFiles) {
     const GoldenCase cases[] = {
         {{"settings"}, {}, "settings.txt"},
+        {{"settings", "--json"}, {}, "settings.json"},
         {{"settings", "--help"}, {}, "settings_help.txt"},
         {{"get", "--help"}, {}, "get_help.txt"},
         {{"list"}, {"FTD2XX_VIRTUAL=SIM00001,SIM00002:seed=2"}, "list.txt"},
@@ -32,6 +35,70 @@ TEST(Conventions, StableOutputsMatchTheirGoldenFiles) {
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_EQ(outcome.out, ReadFile(std::string(KVX7CTL_GOLDEN_DIR) + "/" + c.golden));
         EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// settings --json: the catalogue as data for front ends that cannot include the C++ one.
+TEST(Conventions, SettingsJsonDescribesEveryRowOfTheListing) {
+    const Outcome outcome = RunTool({"settings", "--json"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const nlohmann::json catalogue = nlohmann::json::parse(outcome.out);
+    EXPECT_EQ(catalogue["format"], "kvx7-catalogue");
+    EXPECT_EQ(catalogue["version"], 1);
+
+    // The same rows in the same order as the human listing.
+    std::vector<std::string> listed;
+    const std::vector<std::string> lines = Lines(ReadFile(std::string(KVX7CTL_GOLDEN_DIR) + "/settings.txt"));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        listed.push_back(lines[i].substr(0, lines[i].find(' ')));
+    }
+    std::vector<std::string> names;
+    for (const nlohmann::json& entry : catalogue["entries"]) {
+        names.push_back(entry["name"]);
+    }
+    EXPECT_EQ(names.size(), 109u);
+    EXPECT_EQ(names, listed);
+
+    // Rows of every family, target, access and value type, as the command tables define them.
+    const char* const expected[] = {
+        R"({"name": "out-span", "export": "KVX7_OutSpan", "family": "output", "shape": "selector-direction",
+            "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "decimal", "decimals": 6,
+            "min": 0.1, "max": 9.999999, "backup": true, "read-code": "RMK", "write-code": "WMK", "unit": "3"})",
+        R"({"name": "out-scaling-voltage-value-a", "export": "KVX7_OutScalingVoltageValueA", "family": "output",
+            "shape": "selector-direction", "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "decimal",
+            "decimals": 3, "min": -10.0, "max": 10.0, "backup": true, "read-code": "RVH", "write-code": "WVH", "unit": "3"})",
+        R"({"name": "head-flood-light-ajust", "export": "KVX7_HeadFloodLightAjust", "family": "head", "shape": "selector-direction",
+            "target": "head", "targets": ["A", "B"], "access": "read-write", "type": "integer", "min": 0, "max": 31,
+            "backup": true, "read-code": "RFB", "write-code": "WFB", "unit": "1"})",
+        R"({"name": "exec-caliburation", "export": "KVX7_ExecCaliburation", "family": "head", "shape": "selector-direction",
+            "target": "head", "targets": ["A", "B"], "access": "action", "type": "integer", "min": 0, "max": 4,
+            "backup": false, "read-code": null, "write-code": "WCE", "unit": "1"})",
+        R"({"name": "alarm-state", "export": "KVX7_GetAlarmState", "family": "state", "shape": "selector-read",
+            "target": "out", "targets": ["1", "2"], "access": "read", "type": "integer", "min": 0, "max": 7,
+            "backup": false, "read-code": "ROA", "write-code": null, "unit": "3"})",
+        R"({"name": "cmn-sampling-cycle", "export": "KVX7_CmnSamplingCycle", "family": "common", "shape": "direction",
+            "target": "none", "targets": [], "access": "read-write", "type": "integer", "min": 0, "max": 9,
+            "backup": true, "read-code": "RSP", "write-code": "WSP", "unit": "5"})",
+        R"({"name": "exec-mem-copy", "export": "KVX7_ExecMemCopy", "family": "memory", "shape": "memory-copy",
+            "target": "none", "targets": [], "access": "action", "type": "memory-copy",
+            "parts": [{"name": "from", "min": 0, "max": 15}, {"name": "to", "min": 0, "max": 15}, {"name": "what", "min": 0, "max": 2}],
+            "backup": false, "read-code": null, "write-code": "WSF/WDF/WCF", "unit": "0"})",
+        R"({"name": "buffer-trigger-delay", "export": "KVX7_BufferTriggerDelay", "family": "buffering", "shape": "direction",
+            "target": "none", "targets": [], "access": "read-write", "type": "count", "min": 0, "max": 100000000,
+            "backup": true, "read-code": "RTL", "write-code": "WTL", "unit": "5"})",
+        R"({"name": "buffer-event-condition", "export": "KVX7_BufferEventCondition", "family": "buffering",
+            "shape": "selector-direction", "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "integer",
+            "min": 0, "max": 8, "backup": true, "read-code": "RTR", "write-code": "WTR", "unit": "3"})",
+        R"({"name": "status", "export": "KVX7_GetStatus", "family": "link", "shape": "port-status", "target": "none",
+            "targets": [], "access": "read", "type": "integer", "min": 0, "max": 4294967295, "backup": false,
+            "read-code": null, "write-code": null, "unit": null})",
+    };
+    for (const char* text : expected) {
+        const nlohmann::json row = nlohmann::json::parse(text);
+        SCOPED_TRACE(row["name"].get<std::string>());
+        const auto found = std::find(names.begin(), names.end(), row["name"].get<std::string>());
+        ASSERT_NE(found, names.end());
+        EXPECT_EQ(catalogue["entries"][found - names.begin()], row);
     }
 }
 
