@@ -40,7 +40,10 @@ constexpr std::size_t kRate = RowOf("RBR");
 constexpr std::size_t kStoreCount = RowOf("RBC");
 constexpr std::size_t kBufferingMode = RowOf("RBD");
 constexpr int64_t kContinuousMode = 1;
-constexpr int64_t kWholeBuffer = 99999;  // the data buffer's size: the most points a read can ask for
+// The data buffer's size: every count the controller reports (RLD, RLE, RRA to RRY) stays
+// within it, so continuous recording keeps the latest this many points.
+constexpr int64_t kWholeBuffer = kBufferPoints;
+static_assert(kWholeBuffer <= kLimitPoints, "each held point is judged against the limit data of its number");
 constexpr std::size_t kTriggerPoint = RowOf("RTP");
 constexpr std::size_t kTriggerDelay = RowOf("RTL");
 constexpr std::size_t kEventCondition = RowOf("RTR");
@@ -180,6 +183,7 @@ struct Model {
     std::array<Signal, 2> signals;
     Image working;  // what the controller runs with
     Image saved;    // what it keeps across power-off: SaveMemories writes this
+    uint64_t keptChanges = 0;  // changes of saved since the start
     std::array<unsigned, 2> copyRegister{};  // source and destination memory of a copy
 
     int64_t epochTime = 0;    // time of sample epochSample, µs
@@ -587,18 +591,23 @@ void CopyMemory(Model& model, const Command&, unsigned, int64_t value) {
 }
 
 void Initialise(Model& model, const Command&, unsigned, int64_t value) {
-    Image& image = model.working;
-    switch (value) {
-        case 0: ResetMemory(image.memories[image.active]); break;
-        case 1:
-            for (Memory& memory : image.memories) {
-                ResetMemory(memory);
-            }
-            break;
-        case 2: ResetSystem(image); break;
-        case 3: ResetLimits(image); break;
-        default: ResetImage(image); break;
+    // Kept across power-off: what the controller keeps goes back to defaults as well as what
+    // it runs with, so that a power cycle does not bring back what was initialised away.
+    const unsigned active = model.working.active;
+    for (Image* image : {&model.working, &model.saved}) {
+        switch (value) {
+            case 0: ResetMemory(image->memories[active]); break;
+            case 1:
+                for (Memory& memory : image->memories) {
+                    ResetMemory(memory);
+                }
+                break;
+            case 2: ResetSystem(*image); break;
+            case 3: ResetLimits(*image); break;
+            default: ResetImage(*image); break;
+        }
     }
+    ++model.keptChanges;
 }
 
 void SaveMemory(Model& model, const Command&, unsigned, int64_t value) {
@@ -613,6 +622,7 @@ void SaveMemory(Model& model, const Command&, unsigned, int64_t value) {
             to.limits = from.limits;
             break;
     }
+    ++model.keptChanges;
 }
 
 void StartStop(Model& model, const Command&, unsigned, int64_t value) {
@@ -649,6 +659,8 @@ std::string Controller::Answer(std::string_view request) {
 }
 
 std::string Controller::SaveMemories() const { return SaveText(state_->model.saved); }
+
+uint64_t Controller::KeptChanges() const { return state_->model.keptChanges; }
 
 bool Controller::LoadMemories(std::string_view text) {
     Model& model = state_->model;

@@ -81,7 +81,8 @@
 //   WOC v:   in the active memory copy 0 OUT1 to OUT2, 1 OUT2 to OUT1, 2 head A to head B,
 //            3 head B to head A, 4 OUT1 to OUT2 and head A to head B.
 //   WIN v:   back to defaults: 0 the active memory, 1 all memories, 2 the system settings,
-//            3 the limit data, 4 everything (and memory 0 becomes active).
+//            3 the limit data, 4 everything (and memory 0 becomes active). An initialisation
+//            is kept across power-off: what is kept goes back to defaults too.
 //   WWR v:   save, so that SaveMemories shows it: 0 the active memory, 1 all memories, 2 the
 //            system settings, the active memory number and the limit data.
 //   WCE v ('1'/'2'): calibration: 1 measure value A (RCA) := the present value of the head's
@@ -129,9 +130,11 @@
 // latest RTP - 1 points (at most RBC - 1); the
 // recording then stores until the buffer holds RBC points. With self stop (RSS 1) it then
 // stops by itself; without, it goes on keeping the latest RBC points until WBS 0.
-// Buffering mode (RBD) 1 is continuous recording into the whole buffer: it keeps the latest
-// 99 999 points (the most a read can ask for), whatever RBC, and never stops by itself.
-// The other modes record as above.
+// Buffering mode (RBD) 1 is continuous recording into the whole buffer: whatever RBC, it
+// fills all 96 000 points and then goes on keeping the latest 96 000 (point 1 is always the
+// oldest kept, RLD stays at 96 000), and never stops by itself. The other modes record as
+// above. In every mode the buffer holds at most 96 000 points, so RLD, RLE and the judge
+// counts never exceed 96 000.
 // RTS: 0 stopped, 1 waiting for the trigger point, 2 storing after it, 3 stopped by itself.
 // RLD: points held (the final data point). RLE: recorded samples at which the trigger
 // condition held (1 for trigger type 0), at most 96000.
@@ -142,8 +145,9 @@
 //
 // ==== Saved memories ========================================================================
 // The controller keeps two sets of settings: those it runs with, and those it keeps across
-// power-off, which only WWR changes. SaveMemories writes the kept ones; LoadMemories sets
-// both, as at power-on. The text is lines ending in '\n':
+// power-off, which only WWR and WIN change. SaveMemories writes the kept ones; LoadMemories
+// sets both, as at power-on; KeptChanges counts the WWR and WIN carried out, so that a host
+// keeping the memories in a file knows when to write it. The text is lines ending in '\n':
 //     kvx7-memories 1                        first line, always
 //     active NN                              the active memory, two digits
 //     system CODE VALUE                      a system setting by its read code
@@ -270,6 +274,8 @@ public:
     // across runs). Load returns false and changes nothing for text it does not accept.
     std::string SaveMemories() const;
     bool LoadMemories(std::string_view text);
+    // Moves on at every change of what SaveMemories writes (each WWR and WIN answered).
+    uint64_t KeptChanges() const;
 
 private:
     struct State;

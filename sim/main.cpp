@@ -1,10 +1,12 @@
 // kvx7-sim: one virtual controller (the controller model) served on a pseudo-terminal whose
 // path it prints, or on a serial device it is given. Point a host program at it through the
-// driver's FTD2XX_PORTS (SERIAL=PATH). Ends cleanly on SIGINT and SIGTERM.
+// driver's FTD2XX_PORTS (SERIAL=PATH). Ends cleanly on SIGINT and SIGTERM. Exit codes and
+// messages ("kvx7-sim: ..." on stderr) are those of kvx7ctl.
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +26,110 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using kvx7::model::Fault;
+
+// The exit codes of kvx7ctl, those that apply to a simulator.
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitUsage = 1,      // bad arguments or values
+    kExitNoDevice = 2,   // the pseudo-terminal or the serial device cannot be opened
+    kExitFileError = 4,  // the memories file cannot be read or written, or is not one
+};
+
+constexpr const char* kFooter =
+    "Exit codes:\n"
+    "  0  stopped by SIGINT or SIGTERM\n"
+    "  1  usage error: bad arguments or values\n"
+    "  2  the pseudo-terminal or the serial device cannot be opened\n"
+    "  4  file error: the --memories file cannot be read or written, or holds no setting memories";
+
+void Complain(const std::string& message) { std::fprintf(stderr, "kvx7-sim: %s\n", message.c_str()); }
+
+// The file the setting memories are kept in. It is written whole after every change the
+// controller keeps across power-off: into a temporary file beside it, which then takes its
+// name, so that the file holds the old text or the new one whenever the simulator is killed.
+class MemoriesFile {
+public:
+    explicit MemoriesFile(std::string path) : path_(std::move(path)) {}
+
+    // Makes sure the file can be written, creating it (empty) when it is missing, and reads
+    // what it holds. Returns the problem, or "" when all is well.
+    std::string Open(std::string& text) {
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return Problem(std::strerror(errno));
+        }
+        struct stat status {};
+        std::string problem;
+        if (::fstat(fd, &status) != 0) {
+            problem = std::strerror(errno);
+        } else if (!S_ISREG(status.st_mode)) {
+            problem = "not a regular file";
+        }
+        mode_ = status.st_mode & 07777;
+        char block[4096];
+        for (ssize_t n = 1; problem.empty() && n != 0;) {
+            n = ::read(fd, block, sizeof block);
+            if (n > 0) {
+                text.append(block, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno != EINTR) {
+                problem = std::strerror(errno);
+            }
+        }
+        ::close(fd);
+        if (!problem.empty()) {
+            return Problem(problem);
+        }
+        // Write where the file really is, so that a symbolic link stays one.
+        if (char* real = ::realpath(path_.c_str(), nullptr); real != nullptr) {
+            target_ = real;
+            std::free(real);
+        } else {
+            return Problem(std::strerror(errno));
+        }
+        return {};
+    }
+
+    // Writes the text in place of what the file holds. Returns the problem, or "".
+    std::string Save(const std::string& text) const {
+        std::string temporary = target_ + ".XXXXXX";
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return Problem(std::string("cannot write beside it: ") + std::strerror(errno));
+        }
+        std::string problem;
+        for (std::size_t written = 0; problem.empty() && written < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                problem = std::strerror(errno);
+            }
+        }
+        if (problem.empty() && (::fchmod(fd, mode_) != 0 || ::fsync(fd) != 0)) {
+            problem = std::strerror(errno);
+        }
+        if (::close(fd) != 0 && problem.empty()) {
+            problem = std::strerror(errno);
+        }
+        if (problem.empty() && ::rename(temporary.c_str(), target_.c_str()) != 0) {
+            problem = std::strerror(errno);
+        }
+        if (!problem.empty()) {
+            ::unlink(temporary.c_str());
+            return Problem(problem);
+        }
+        return {};
+    }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string Problem(const std::string& reason) const { return "--memories " + path_ + ": " + reason; }
+
+    std::string path_;    // as given, for messages
+    std::string target_;  // the file itself, links resolved
+    mode_t mode_ = 0644;
+};
 
 volatile std::sig_atomic_t stopRequested = 0;
 int wakePipe[2] = {-1, -1};
@@ -126,8 +231,12 @@ uint32_t FaultKinds(const std::string& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Serves one virtual KVX7 controller on a pseudo-terminal (or a serial device)."};
+    CLI::App app{"Serves one virtual KVX7 controller on a pseudo-terminal (or a serial device).", "kvx7-sim"};
     app.set_version_flag("--version", "kvx7-sim 2.30.2.2");
+    app.footer(kFooter);
+    app.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return "kvx7-sim: " + std::string(error.what()) + "\nRun with --help for more information.\n";
+    });
     std::string device;
     std::string serial = "SIM00001";
     std::string memories;
@@ -146,7 +255,9 @@ int main(int argc, char** argv) {
     app.add_option("--chance", faultOptions.probability, "inject a fault with this probability")->check(CLI::Range(0.0, 1.0));
     app.add_option("--silent", faultOptions.silentExchanges, "exchanges a silent fault lasts")->check(CLI::PositiveNumber);
     app.add_option("--fault-seed", faultOptions.seed, "seed of the fault injection");
-    app.add_option("--memories", memories, "keep the setting memories in this file across runs");
+    app.add_option("--memories", memories,
+                   "keep the setting memories in this file across runs (created when missing, written after every save and "
+                   "initialisation)");
     try {
         app.parse(argc, argv);
         faultOptions.kinds = faults.empty() ? 0 : FaultKinds(faults);
@@ -154,27 +265,36 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--faults", "needs --every or --chance");
         }
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
 
     kvx7::model::SteadyClock clock;
     kvx7::model::Controller controller(controllerOptions, clock);
     kvx7::model::FaultInjector injector(faultOptions);
+    MemoriesFile memoriesFile(memories);
+    uint64_t keptOnFile = 0;  // the controller's KeptChanges() that the file holds
     if (!memories.empty()) {
-        std::ifstream saved(memories);
-        if (saved) {
-            std::stringstream text;
-            text << saved.rdbuf();
-            if (!controller.LoadMemories(text.str())) {
-                std::fprintf(stderr, "kvx7-sim: %s holds no setting memories this simulator can read\n", memories.c_str());
-                return 2;
-            }
+        std::string text;
+        std::string problem = memoriesFile.Open(text);
+        if (problem.empty() && !text.empty() && !controller.LoadMemories(text)) {
+            problem = "--memories " + memories + ": holds no setting memories this simulator can read";
         }
+        // A new or empty file gets the memories at once; any other gets its own text back,
+        // which shows now that the saves to come can replace it.
+        if (problem.empty()) {
+            problem = memoriesFile.Save(text.empty() ? controller.SaveMemories() : text);
+        }
+        if (!problem.empty()) {
+            Complain(problem);
+            return kExitFileError;
+        }
+        keptOnFile = controller.KeptChanges();
     }
+    uint64_t keptTried = keptOnFile;  // a failed save is tried again at the next change and at the end
 
     if (::pipe(wakePipe) != 0) {
-        std::perror("kvx7-sim: pipe");
-        return 2;
+        Complain(std::string("pipe: ") + std::strerror(errno));
+        return kExitNoDevice;
     }
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -185,8 +305,8 @@ int main(int argc, char** argv) {
 
     Line line;
     if (!(device.empty() ? OpenPseudoTerminal(line) : OpenDevice(line, device, baud))) {
-        std::fprintf(stderr, "kvx7-sim: cannot open %s: %s\n", device.empty() ? "a pseudo-terminal" : device.c_str(), std::strerror(errno));
-        return 2;
+        Complain(std::string("cannot open ") + (device.empty() ? "a pseudo-terminal" : device) + ": " + std::strerror(errno));
+        return kExitNoDevice;
     }
     std::printf("kvx7-sim: %s ready on %s\n", serial.c_str(), line.path.c_str());
     std::fflush(stdout);
@@ -217,6 +337,16 @@ int main(int argc, char** argv) {
             const bool bcc = request.size() >= 3 && request.compare(request.size() - 3, 2, "**") != 0;
             const std::string reply = injector.Apply(controller.Answer(request), bcc);
             request.clear();
+            // Kept before the reply goes out, as a controller that answers once it has written
+            // its memory: a host that saw the reply finds the change in the file.
+            if (!memories.empty() && controller.KeptChanges() != keptTried) {
+                keptTried = controller.KeptChanges();
+                if (const std::string problem = memoriesFile.Save(controller.SaveMemories()); problem.empty()) {
+                    keptOnFile = keptTried;
+                } else {
+                    Complain(problem);
+                }
+            }
             if (!reply.empty() && !SendReply(line.fd, reply, pacing, baud)) {
                 stopRequested = 1;
                 break;
@@ -224,13 +354,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!memories.empty()) {
-        std::ofstream saved(memories, std::ios::trunc);
-        saved << controller.SaveMemories();
-        if (!saved) {
-            std::fprintf(stderr, "kvx7-sim: cannot save the setting memories to %s\n", memories.c_str());
+    int exitCode = kExitSuccess;
+    if (!memories.empty() && controller.KeptChanges() != keptOnFile) {
+        if (const std::string problem = memoriesFile.Save(controller.SaveMemories()); !problem.empty()) {
+            Complain(problem + "; the last saved setting memories are lost");
+            exitCode = kExitFileError;
         }
     }
     std::printf("kvx7-sim: stopped\n");
-    return 0;
+    return exitCode;
 }

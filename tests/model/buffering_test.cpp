@@ -56,6 +56,14 @@ std::vector<int64_t> BinaryValues(const std::string& data) {
     return values;
 }
 
+std::string Repeat(const std::string& value, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += value;
+    }
+    return text;
+}
+
 class BufferingTest : public ModelTest {
 protected:
     void Samples(uint64_t n) { clock_.Advance(n * kCycle); }
@@ -185,10 +193,75 @@ TEST_F(BufferingTest, ContinuousModeFillsTheWholeBufferWhateverTheStoreCount) {
     Samples(25);
     EXPECT_EQ(Points(), 25);
     EXPECT_EQ(State(), 2) << "no self stop in continuous mode";
-    Samples(100000);
-    EXPECT_EQ(Points(), 99999);
+    Samples(96000 - 25);
+    EXPECT_EQ(Points(), 96000);
+    Samples(1000);
+    EXPECT_EQ(Points(), 96000) << "the buffer holds 96 000 points at most";
     EXPECT_EQ(State(), 2);
-    EXPECT_EQ(Normal('3', 99999, 99999).size(), 1u);
+    EXPECT_EQ(Normal('3', 96000, 96000).size(), 1u);
+    EXPECT_EQ(Refusal("RLA", '3', Range(96001, 96001)), kErrorNotRecorded);
+}
+
+TEST_F(BufferingTest, ContinuousModeKeepsTheLatestPointsOfTheWholeBuffer) {
+    // The twin stores the first 96 000 samples of the same signal and stops there.
+    Controller twin(ControllerOptions{1}, clock_);
+    EXPECT_EQ(twin.Answer(Frame("WBC", '5', "96000")), NormalReply("WBC", ""));
+    EXPECT_EQ(twin.Answer(Frame("WBS", '0', "00001")), NormalReply("WBS", ""));
+    WriteInt("WBD", '5', 1);
+    Start();
+    Samples(97000);
+    ASSERT_EQ(Points(), 96000);
+    for (const char unit : {'3', '4'}) {
+        const std::vector<int64_t> first = NormalValues(twin.Answer(Frame("RLA", unit, Range(1001, 96000))).substr(7, 95000 * 11));
+        EXPECT_EQ(Normal(unit, 1, 95000), first) << "point 1 is the oldest point kept";
+    }
+}
+
+// Every status read of the buffer, with the limits of the library's rows: a reply beyond
+// them is one the library cannot read.
+struct StatusRead {
+    const char* code;
+    char unit;
+    int64_t most;
+};
+constexpr StatusRead kStatusReads[] = {
+    {"RTS", '3', 3},     {"RTS", '4', 3},     {"RLD", '3', 96000}, {"RLD", '4', 96000}, {"RLE", '3', 96000},
+    {"RLE", '4', 96000}, {"RRA", '3', 96000}, {"RRA", '4', 96000}, {"RRB", '3', 96000}, {"RRB", '4', 96000},
+    {"RRZ", '3', 96000}, {"RRZ", '4', 96000}, {"RRY", '3', 96000}, {"RRY", '4', 96000},
+};
+
+TEST_F(BufferingTest, EveryStatusStaysWithinItsLimitsThroughALongContinuousRecording) {
+    // Every held point above upper limit 1 and below lower limit 1; an event at every
+    // recorded sample (OUT1 is always Go between decision limits of ±10).
+    Write("WHZ", '0', Range(1, 96000) + Repeat("-999.999999", 96000));
+    Write("WLZ", '0', Range(1, 96000) + Repeat("+999.999999", 96000));
+    WriteInt("WBD", '5', 1);
+    WriteInt("WTT", '5', 1);
+    WriteInt("WTR", '3', 2);
+    Start();
+    // Three times the buffer, in steps a request catches up with at once.
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE("after " + std::to_string(step * 100) + " 000 samples");
+        Samples(100000);
+        for (const StatusRead& read : kStatusReads) {
+            const std::string data = Read(read.code, read.unit);
+            ASSERT_EQ(data.size(), 5u) << read.code << read.unit;
+            const int64_t value = std::atoll(data.c_str());
+            EXPECT_GE(value, 0) << read.code << read.unit;
+            EXPECT_LE(value, read.most) << read.code << read.unit;
+        }
+        EXPECT_EQ(State(), 2) << "continuous recording never stops by itself";
+        EXPECT_EQ(Points(), 96000);
+        for (const char unit : {'3', '4'}) {
+            EXPECT_EQ(ReadInt("RLE", unit), 96000) << unit;
+            EXPECT_EQ(ReadInt("RRA", unit), 96000) << unit;
+            EXPECT_EQ(ReadInt("RRZ", unit), 96000) << unit;
+        }
+    }
+    WriteInt("WBS", '0', 0);
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(Points(), 96000) << "a stop keeps what was recorded";
+    EXPECT_EQ(Normal('4', 96000, 96000).size(), 1u);
 }
 
 TEST_F(BufferingTest, AnEventTriggerKeepsPointsBeforeTheTriggerPoint) {
@@ -395,14 +468,6 @@ TEST_F(BufferingTest, AFullBufferOfTheLargestStoreCountIsReadInEveryForm) {
 }
 
 // ---- Limit data and judge counts --------------------------------------------------------------
-
-std::string Repeat(const std::string& value, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) {
-        text += value;
-    }
-    return text;
-}
 
 TEST_F(BufferingTest, LimitDataStartsAtItsDefaultsAndKeepsWhatIsWritten) {
     EXPECT_EQ(Read("RHZ", '0', Range(1, 2)), "+000.500000+000.500000");

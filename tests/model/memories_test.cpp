@@ -1,5 +1,6 @@
-// Saved memories: what the text holds, that only a save (WWR) changes it, that it loads back
-// into another controller, and that any bad text is refused whole.
+// Saved memories: what the text holds, that only a save (WWR) or an initialisation (WIN)
+// changes it, that it loads back into another controller, and that any bad text is refused
+// whole.
 #include "model_support.h"
 
 namespace kvx7::model::test {
@@ -58,6 +59,65 @@ TEST_F(MemoriesTest, EachSaveValueKeepsItsPart) {
         EXPECT_EQ(HasLine(text, "active 02"), c.system);
         EXPECT_EQ(HasLine(text, "limit RHY 00010 00010 +042.000000"), c.system);
     }
+}
+
+// An initialisation is kept: a power cycle after it does not bring back what it reset.
+TEST_F(MemoriesTest, EachInitialiseValueResetsItsPartOfWhatIsKept) {
+    struct Case {
+        int value;
+        bool active;  // memory 03, the active one
+        bool other;   // memory 05
+        bool system;
+        bool limits;
+    };
+    for (const Case& c : {Case{0, true, false, false, false}, Case{1, true, true, false, false}, Case{2, false, false, true, false},
+                          Case{3, false, false, false, true}, Case{4, true, true, true, true}}) {
+        SCOPED_TRACE(c.value);
+        ManualClock clock;
+        Controller controller(ControllerOptions{}, clock);
+        for (const std::string& request : {Frame("WMC", '0', "00005"), Frame("WAV", '3', "00004"), Frame("WMC", '0', "00003"),
+                                           Frame("WAV", '3', "00009"), Frame("WKG", '0', "00007"),
+                                           Frame("WHY", '0', Range(10, 10) + "+042.000000"), Frame("WWR", '0', "00001"),
+                                           Frame("WWR", '0', "00002")}) {
+            ASSERT_EQ(controller.Answer(request).substr(0, 4), "%EE$") << request;
+        }
+        ASSERT_EQ(controller.Answer(Frame("WIN", '0', Digits(c.value, 5))), NormalReply("WIN", ""));
+        const std::string kept = controller.SaveMemories();
+        EXPECT_EQ(HasLine(kept, "memory 03 3 RAV 00000"), c.active);
+        EXPECT_EQ(HasLine(kept, "memory 05 3 RAV 00000"), c.other);
+        EXPECT_EQ(HasLine(kept, "system RKG 00000"), c.system);
+        EXPECT_EQ(HasLine(kept, "limit RHY 00001 96000 +000.800000"), c.limits);
+        EXPECT_EQ(HasLine(kept, "active 00"), c.value == 4);
+        // What the controller runs with went back to the same defaults.
+        ManualClock later;
+        Controller powerCycled(ControllerOptions{}, later);
+        ASSERT_TRUE(powerCycled.LoadMemories(kept));
+        EXPECT_EQ(powerCycled.Answer(Frame("RAV", '3')), controller.Answer(Frame("RAV", '3')));
+        EXPECT_EQ(powerCycled.Answer(Frame("RKG", '0')), controller.Answer(Frame("RKG", '0')));
+        EXPECT_EQ(powerCycled.Answer(Frame("RHY", '0', Range(10, 10))), controller.Answer(Frame("RHY", '0', Range(10, 10))));
+    }
+}
+
+// A host keeping the memories in a file writes it when this count moves.
+TEST_F(MemoriesTest, KeptChangesMoveWithEachSaveAndInitialiseOnly) {
+    EXPECT_EQ(controller_.KeptChanges(), 0u);
+    WriteInt("WAV", '3', 4);
+    WriteInt("WMC", '0', 2);
+    WriteInt("WSF", '0', 2);
+    WriteInt("WCF", '0', 0);
+    WriteInt("WOC", '0', 0);
+    Write("WHZ", '0', Range(1, 1) + "+001.000000");
+    EXPECT_EQ(controller_.KeptChanges(), 0u) << "changes of what the controller runs with only";
+    WriteInt("WWR", '0', 0);
+    EXPECT_EQ(controller_.KeptChanges(), 1u);
+    WriteInt("WIN", '0', 3);
+    EXPECT_EQ(controller_.KeptChanges(), 2u);
+    EXPECT_EQ(Refusal("WWR", '0', "00003"), kErrorOutOfRange);
+    EXPECT_EQ(Refusal("WIN", '0', "00005"), kErrorOutOfRange);
+    EXPECT_EQ(Refusal("RWR", '0'), kErrorNotReadable);
+    EXPECT_EQ(controller_.KeptChanges(), 2u) << "a refused request changes nothing";
+    ASSERT_TRUE(controller_.LoadMemories(controller_.SaveMemories()));
+    EXPECT_EQ(controller_.KeptChanges(), 2u) << "what was loaded is what the file holds";
 }
 
 TEST_F(MemoriesTest, ASavedTextLoadsIntoAnotherController) {

@@ -169,6 +169,63 @@ TEST(SimulatorPty, EveryBufferedFormOverTheLine) {
     }
 }
 
+// A continuous recording outlasts the buffer: every status read afterwards succeeds and lies
+// within the library's limits, the final data point staying at the buffer's 96 000 points.
+TEST(SimulatorPty, EveryStatusReadsAfterAContinuousRecordingLongerThanTheBuffer) {
+    OverPseudoTerminal line({"--seed", "5"});
+    ASSERT_TRUE(line.opened);
+    RecordAtLeast(line.handle, 96000);
+    // Wait until the oldest points have made way for newer ones.
+    std::vector<char> oldest(11 * 8), now(11 * 8);
+    BufferDataBlock block{1, 8, 0, oldest.data()};
+    ASSERT_EQ(KVX7_GetBufferDataNormal(line.handle, 0, &block, 1), KVX7_OK);
+    block.lpBuffer = now.data();
+    for (int i = 0; i < 500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(KVX7_GetBufferDataNormal(line.handle, 0, &block, 1), KVX7_OK);
+        if (now != oldest) {
+            break;
+        }
+    }
+    ASSERT_NE(now, oldest) << "the recording went on past the full buffer";
+
+    using StatusRead = KVX7_DWORD (*)(FT_HANDLE, KVX7_DWORD, KVX7_DWORD*, unsigned char);
+    struct Case {
+        const char* name;
+        StatusRead read;
+        KVX7_DWORD most;
+    };
+    const Case cases[] = {
+        {"state", KVX7_GetBufferState, 3},
+        {"final data point", KVX7_GetBufferFinalDataPoint, 96000},
+        {"trigger count", KVX7_GetBufferTriggerCount, 96000},
+        {"upper limit 1 judge count", KVX7_GetUpperLimit1JudgeCount, 96000},
+        {"upper limit 2 judge count", KVX7_GetUpperLimit2JudgeCount, 96000},
+        {"lower limit 1 judge count", KVX7_GetLowerLimit1JudgeCount, 96000},
+        {"lower limit 2 judge count", KVX7_GetLowerLimit2JudgeCount, 96000},
+    };
+    for (KVX7_DWORD out = 0; out < 2; ++out) {
+        for (const Case& c : cases) {
+            KVX7_DWORD value = 0;
+            EXPECT_EQ(c.read(line.handle, out, &value, 1), KVX7_OK) << c.name << " of output " << out + 1;
+            EXPECT_LE(value, c.most) << c.name << " of output " << out + 1;
+        }
+        KVX7_DWORD value = 0;
+        ASSERT_EQ(KVX7_GetBufferFinalDataPoint(line.handle, out, &value, 1), KVX7_OK);
+        EXPECT_EQ(value, 96000u);
+        ASSERT_EQ(KVX7_GetBufferState(line.handle, out, &value, 1), KVX7_OK);
+        EXPECT_EQ(value, 2u) << "storing: a continuous recording never stops by itself";
+    }
+    KVX7_DWORD stop = 0;
+    ASSERT_EQ(KVX7_ExecBuffering(line.handle, 1, &stop, 1), KVX7_OK);
+    KVX7_DWORD held = 0;
+    ASSERT_EQ(KVX7_GetBufferFinalDataPoint(line.handle, 0, &held, 1), KVX7_OK);
+    EXPECT_EQ(held, 96000u);
+    std::vector<char> last(11);
+    BufferDataBlock newest{96000, 96000, 0, last.data()};
+    EXPECT_EQ(KVX7_GetBufferDataNormal(line.handle, 1, &newest, 1), KVX7_OK);
+}
+
 TEST(SimulatorPty, SimulatorEndedInTheMiddleOfATransfer) {
     OverPseudoTerminal line({"--pacing"});
     ASSERT_TRUE(line.opened);
