@@ -292,6 +292,10 @@ public:
     template <typename T>
     T get(std::string_view name, Target target = kWhole) {
         const Entry& entry = Lookup(name);
+        // The row decides the type: a wrong one is refused before the request is sent.
+        if ((entry.type == ValueType::Decimal) != std::is_same_v<T, double>) {
+            throw Refusal(std::string(entry.exportName), std::string(entry.name()) + " holds a " + std::string(ValueTypeWord(entry.type)));
+        }
         const Value value = read(entry, target);
         if (const T* typed = std::get_if<T>(&value)) {
             return *typed;

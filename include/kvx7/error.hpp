@@ -70,6 +70,11 @@ inline std::string ResultName(uint32_t result, int32_t controllerCode, ResultCon
     if (context == ResultContext::Api && result == KVX7_ERR_PARAMETER) {
         return "KVX7_ERR_PARAMETER";
     }
+    // A link or maintenance call answers 5 both for an argument it refused (a null pointer,
+    // a wrong access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
+    if (context == ResultContext::Link && result == KVX7_ERR_PARAMETER) {
+        return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
+    }
     if (context == ResultContext::Device) {
         switch (result) {
         case KVX7_ERR_CONTROLLER:

@@ -30,7 +30,7 @@ const NameCase kNames[] = {
     // and a link call can tell.
     {5, 0, ResultContext::Device, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"},
     {5, 0, ResultContext::Api, "KVX7_ERR_PARAMETER"},
-    {5, 0, ResultContext::Link, "FT_INSUFFICIENT_RESOURCES"},
+    {5, 0, ResultContext::Link, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"},
     // 6 and 9: an exchange never passes the arguments the driver's statuses of these numbers
     // answer, so on a device operation they are the library's.
     {6, 0, ResultContext::Device, "KVX7_ERR_COMMUNICATION"},
