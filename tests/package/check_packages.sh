@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Uses the packages in dist/packages/ (scripts/package) as their users would, never the build
+# tree: the Debian package unpacked into a staging root (the machine's own directories are
+# left alone), the Windows zip unpacked and driven under wine. Prints
+# "packages: N passed, M failed" and exits nonzero when a check failed.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+prepare_wine
+
+VERSION=$(sed -n 's/^project(KVX7 VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+ARCH=$(dpkg --print-architecture)
+PACKAGES="$ROOT/dist/packages"
+WORK="$ROOT/build/package-checks"
+rm -rf "$WORK"
+mkdir -p "$WORK/logs"
+
+passed=0
+failed=0
+# check NAME COMMAND...: runs one check, its output kept in a log shown when it fails.
+check() {
+    local name="$1"
+    shift
+    if "$@" >"$WORK/logs/$name.log" 2>&1; then
+        echo "  ok    $name"
+        passed=$((passed + 1))
+    else
+        echo "  FAIL  $name"
+        sed 's/^/        /' "$WORK/logs/$name.log"
+        failed=$((failed + 1))
+    fi
+}
+
+# expect_output TEXT COMMAND...: the command exits 0 and prints TEXT (an extended regex).
+expect_output() {
+    local pattern="$1" output
+    shift
+    local status=0
+    output=$("$@" 2>&1) || status=$?
+    if ((status != 0)); then
+        echo "$output"
+        echo "exit status $status"
+        return 1
+    fi
+    echo "$output"
+    grep -Eq "$pattern" <<<"$output" || { echo "expected: $pattern"; return 1; }
+}
+
+DEB="$PACKAGES/kvx7_${VERSION}_${ARCH}.deb"
+ZIP="$PACKAGES/kvx7-$VERSION-windows-x64.zip"
+for file in "$DEB" "$ZIP" "$PACKAGES/kvx7-$VERSION-windows-x64-debug.zip" "$PACKAGES/kvx7-$VERSION-linux-$ARCH-debug.tar.xz"; do
+    [[ -f $file ]] || { echo "package missing: $file" >&2; echo "packages: 0 passed, 1 failed"; exit 1; }
+done
+
+# ---- Debian package ------------------------------------------------------------------------
+STAGE="$WORK/root"
+dpkg-deb -x "$DEB" "$STAGE"
+LIBDIR="$STAGE/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+EXAMPLES="$STAGE/usr/share/doc/kvx7/examples"
+export FTD2XX_VIRTUAL=SIM00001
+
+deb_lintian() { lintian --fail-on error "$DEB"; }
+
+deb_layout() {
+    local ok=0
+    [[ $(readlink "$LIBDIR/libKVX7_DLL64.so") == libKVX7_DLL64.so.2 ]] || { echo "no link name libKVX7_DLL64.so"; ok=1; }
+    readelf -d "$LIBDIR/libKVX7_DLL64.so.$VERSION" | grep -q 'Library soname: \[libKVX7_DLL64.so.2\]' || { echo "SONAME is not libKVX7_DLL64.so.2"; ok=1; }
+    # Our driver only where our library alone finds it.
+    [[ -f $LIBDIR/kvx7/libftd2xx.so && ! -e $LIBDIR/libftd2xx.so ]] || { echo "libftd2xx.so not (only) in the private directory"; ok=1; }
+    readelf -d "$LIBDIR/libKVX7_DLL64.so.$VERSION" | grep -q 'runpath: \[\$ORIGIN/kvx7\]' || { echo "the library's RUNPATH is not \$ORIGIN/kvx7"; ok=1; }
+    local file
+    for file in "$LIBDIR/libKVX7_DLL64.so.$VERSION" "$LIBDIR/kvx7/libftd2xx.so" "$STAGE/usr/bin/kvx7ctl" "$STAGE/usr/bin/kvx7-sim"; do
+        if readelf -d "$file" | grep -E 'R(UN)?PATH' | grep -v '\$ORIGIN' | grep -q .; then
+            echo "$file searches a path of its own: $(readelf -d "$file" | grep -E 'R(UN)?PATH')"
+            ok=1
+        fi
+        if readelf -S "$file" | grep -q '\.debug_'; then
+            echo "$file is not stripped"
+            ok=1
+        fi
+    done
+    [[ -f $STAGE/usr/share/man/man1/kvx7ctl.1.gz && -f $STAGE/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/KVX7/KVX7Config.cmake ]] ||
+        { echo "man page or CMake package missing"; ok=1; }
+    return $ok
+}
+
+deb_find_package() {
+    cmake -S "$EXAMPLES" -B "$WORK/find_package" -DCMAKE_PREFIX_PATH="$STAGE/usr" &&
+        cmake --build "$WORK/find_package" &&
+        LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 200 points' "$WORK/find_package/c_host" &&
+        LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 500 points' "$WORK/find_package/cpp_host" &&
+        LD_LIBRARY_PATH="$LIBDIR" expect_output 'SIM00001: OUT1 span' "$WORK/find_package/c_dynamic_host"
+}
+
+deb_pkg_config() {
+    local flags
+    flags=$(PKG_CONFIG_SYSROOT_DIR="$STAGE" PKG_CONFIG_LIBDIR="$LIBDIR/pkgconfig" pkg-config --cflags --libs kvx7) &&
+        [[ $(PKG_CONFIG_SYSROOT_DIR="$STAGE" PKG_CONFIG_LIBDIR="$LIBDIR/pkgconfig" pkg-config --modversion kvx7) == "$VERSION" ]] &&
+        mkdir -p "$WORK/pkg-config" &&
+        gcc -Wall -o "$WORK/pkg-config/c_host" "$EXAMPLES/c_host.c" $flags &&
+        g++ -std=c++20 -Wall -o "$WORK/pkg-config/cpp_host" "$EXAMPLES/cpp_host.cpp" $flags &&
+        LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 200 points' "$WORK/pkg-config/c_host" &&
+        LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 500 points' "$WORK/pkg-config/cpp_host"
+}
+
+# The installed tool finds the installed library and driver by itself; the version request
+# still reads the stamp of the stripped library.
+deb_kvx7ctl() {
+    expect_output 'OUT1 +[-0-9.]+' "$STAGE/usr/bin/kvx7ctl" --sim measure &&
+        expect_output "\(library $VERSION\)" "$STAGE/usr/bin/kvx7ctl" --version
+}
+
+check deb_lintian deb_lintian
+check deb_layout deb_layout
+check deb_find_package deb_find_package
+check deb_pkg_config deb_pkg_config
+check deb_kvx7ctl deb_kvx7ctl
+
+# ---- Windows zip ---------------------------------------------------------------------------
+unzip -q "$ZIP" -d "$WORK/zip"
+Z="$WORK/zip/kvx7-$VERSION-windows-x64"
+
+zip_layout() {
+    local ok=0 file
+    for file in bin/KVX7_DLL64.dll bin/kvx7ctl.exe lib/KVX7_DLL64.lib lib/libKVX7_DLL64.dll.a lib/KVX7_DLL64.def \
+        include/KVX7_DLL64.h include/kvx7/kvx7.hpp lib/cmake/KVX7/KVX7Config.cmake virtual/ftd2xx.dll virtual/README.txt \
+        docs/reference.md docs/examples/c_host.c; do
+        [[ -f $Z/$file ]] || { echo "missing: $file"; ok=1; }
+    done
+    # Our ftd2xx.dll only in virtual/, never where it could be taken for the real driver.
+    [[ $(find "$Z" -iname ftd2xx.dll | wc -l) == 1 ]] || { echo "ftd2xx.dll outside virtual/"; ok=1; }
+    for file in "$Z/bin/KVX7_DLL64.dll" "$Z/virtual/ftd2xx.dll" "$Z"/bin/*.exe; do
+        [[ -f $file ]] || continue
+        if x86_64-w64-mingw32-objdump -h "$file" | grep -q '\.debug_'; then
+            echo "$file is not stripped"
+            ok=1
+        fi
+    done
+    return $ok
+}
+
+# KVX7_DLL64.lib, for Microsoft's linker, names exactly the DLL's exports.
+zip_import_library() {
+    local dll lib
+    dll=$(x86_64-w64-mingw32-objdump -p "$Z/bin/KVX7_DLL64.dll" |
+        sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
+    lib=$(llvm-nm "$Z/lib/KVX7_DLL64.lib" 2>/dev/null | sed -n 's/^.* T \(KVX7_.*\)$/\1/p' | sort -u)
+    echo "DLL exports $(wc -l <<<"$dll"), KVX7_DLL64.lib names $(wc -l <<<"$lib")"
+    [[ $(wc -l <<<"$dll") == 126 && "$dll" == "$lib" ]] || { diff <(echo "$dll") <(echo "$lib"); return 1; }
+}
+
+# The C example linked against the MinGW import library from the zip, run under wine with
+# the virtual driver beside it, as the zip's virtual/README.txt tells.
+zip_c_host() {
+    local run="$WORK/zip-run"
+    mkdir -p "$run"
+    x86_64-w64-mingw32-gcc -Wall -I"$Z/include" -o "$run/c_host.exe" "$Z/docs/examples/c_host.c" -L"$Z/lib" -lKVX7_DLL64 &&
+        cp "$Z/bin/KVX7_DLL64.dll" "$Z/virtual/ftd2xx.dll" "$run/" &&
+        expect_output 'fetched 200 points' wine "$run/c_host.exe"
+}
+
+zip_kvx7ctl() {
+    local run="$WORK/zip-tool"
+    mkdir -p "$run"
+    cp "$Z"/bin/* "$Z/virtual/ftd2xx.dll" "$run/" &&
+        expect_output 'OUT1 +[-0-9.]+' wine "$run/kvx7ctl.exe" --sim measure
+}
+
+check zip_layout zip_layout
+check zip_import_library zip_import_library
+check zip_c_host zip_c_host
+check zip_kvx7ctl zip_kvx7ctl
+wineserver -k 2>/dev/null || true
+
+echo "packages: $passed passed, $failed failed"
+((failed == 0))
