@@ -1,0 +1,1048 @@
+// An open controller as a .NET object over the library's exports.
+//
+// A Controller owns one open handle (a SafeHandle) and closes it when disposed; every call is
+// one or more exchanges with the controller, and a failure is thrown as Kvx7Exception naming
+// the export, the result and the controller's code. Values are checked against the catalogue's
+// limits before anything is sent.
+//
+// Threads: as the library's handles, a Controller takes one call at a time. A call that
+// overlaps another on the same Controller is refused (nothing sent) instead of mixing two
+// exchanges on one port; different Controllers may be used on different threads at once.
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Runtime.InteropServices;
+using System.Text;
+using System.Threading;
+using Kvx7.Interop;
+using Microsoft.Win32.SafeHandles;
+
+namespace Kvx7
+{
+    /// <summary>A controller the driver lists.</summary>
+    public sealed class ControllerInfo
+    {
+        internal ControllerInfo(uint index, string serial)
+        {
+            Index = index;
+            Serial = serial;
+        }
+
+        /// <summary>Position in the driver's list, for <see cref="Controller.OpenByIndex"/>.</summary>
+        public uint Index { get; private set; }
+        /// <summary>Serial number, for <see cref="Controller.Open"/>.</summary>
+        public string Serial { get; private set; }
+
+        /// <summary>"0: SIM00001".</summary>
+        public override string ToString() { return Index + ": " + Serial; }
+    }
+
+    /// <summary>The library's handle of an open controller; closing it closes the controller.</summary>
+    public sealed class ControllerHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        /// <summary>An invalid handle, for the marshaller.</summary>
+        public ControllerHandle() : base(true) { }
+
+        internal ControllerHandle(IntPtr handle) : base(true) { SetHandle(handle); }
+
+        /// <summary>Closes the controller (KVX7_Close).</summary>
+        protected override bool ReleaseHandle()
+        {
+            NativeMethods.KVX7_Close(handle);
+            return true;  // the handle is given up whatever the driver answered
+        }
+
+        // Closes now and returns the driver's answer.
+        internal uint CloseReporting()
+        {
+            uint result = NativeMethods.KVX7_Close(handle);
+            SetHandleAsInvalid();
+            Dispose();
+            return result;
+        }
+    }
+
+    /// <summary>One output in a measurement snapshot: its value and the six states that follow it in the
+    /// controller's combined read, in their order.</summary>
+    public struct OutputReading
+    {
+        /// <summary>The measured value.</summary>
+        public double Value { get; internal set; }
+        /// <summary>High judgement.</summary>
+        public bool High { get; internal set; }
+        /// <summary>Go judgement.</summary>
+        public bool Go { get; internal set; }
+        /// <summary>Low judgement.</summary>
+        public bool Low { get; internal set; }
+        /// <summary>External output 1.</summary>
+        public bool ExtOut1 { get; internal set; }
+        /// <summary>External output 2.</summary>
+        public bool ExtOut2 { get; internal set; }
+        /// <summary>Any alarm bit set.</summary>
+        public bool Alarm { get; internal set; }
+    }
+
+    /// <summary>Both outputs, from one request (KVX7_GetOutAll).</summary>
+    public sealed class Measurement
+    {
+        internal Measurement(OutputReading out1, OutputReading out2) { Outputs = new[] { out1, out2 }; }
+
+        /// <summary>[0] OUT1, [1] OUT2.</summary>
+        public OutputReading[] Outputs { get; private set; }
+        /// <summary>OUT1.</summary>
+        public OutputReading Out1 { get { return Outputs[0]; } }
+        /// <summary>OUT2.</summary>
+        public OutputReading Out2 { get { return Outputs[1]; } }
+    }
+
+    /// <summary>The buffering settings to write; a field left null is not written.</summary>
+    public sealed class BufferingSettings
+    {
+        /// <summary>buffering-mode.</summary>
+        public uint? Mode { get; set; }
+        /// <summary>buffering-type.</summary>
+        public uint? Type { get; set; }
+        /// <summary>buffering-rate.</summary>
+        public uint? Rate { get; set; }
+        /// <summary>buffer-store-num.</summary>
+        public uint? StoreNum { get; set; }
+        /// <summary>buffer-sample-trigger-store-num.</summary>
+        public uint? SampleTriggerStoreNum { get; set; }
+        /// <summary>buffer-trigger-point.</summary>
+        public uint? TriggerPoint { get; set; }
+        /// <summary>buffer-trigger-delay.</summary>
+        public uint? TriggerDelay { get; set; }
+        /// <summary>buffer-event-condition of OUT1.</summary>
+        public uint? EventCondition1 { get; set; }
+        /// <summary>buffer-event-condition of OUT2.</summary>
+        public uint? EventCondition2 { get; set; }
+        /// <summary>buffer-self-stop.</summary>
+        public uint? SelfStop { get; set; }
+    }
+
+    /// <summary>The recording as the controller reports it.</summary>
+    public struct BufferStatus
+    {
+        /// <summary>buffer-state: 0 stopped, 1 waiting for the trigger, 2 storing, 3 stopped by itself.</summary>
+        public uint State { get; internal set; }
+        /// <summary>exec-buffering: 1 while started.</summary>
+        public uint Recording { get; internal set; }
+        /// <summary>buffer-final-data-point: the last point recorded.</summary>
+        public uint FinalDataPoint { get; internal set; }
+        /// <summary>buffer-trigger-count.</summary>
+        public uint TriggerCount { get; internal set; }
+        /// <summary>Stopped, or stopped by itself.</summary>
+        public bool Stopped { get { return State == 0 || State == 3; } }
+    }
+
+    /// <summary>The three forms of the buffered data read.</summary>
+    public enum BufferForm
+    {
+        /// <summary>11 characters a point (KVX7_GetBufferDataNormal).</summary>
+        Normal,
+        /// <summary>4 bytes a point, signed 32-bit millionths, least significant byte first (KVX7_GetBufferBinaryData).</summary>
+        Binary,
+        /// <summary>The first value and then differences, rebuilt by the library (KVX7_GetBufferDataRapid).</summary>
+        Rapid,
+    }
+
+    /// <summary>How a buffered read is made.</summary>
+    public sealed class FetchOptions
+    {
+        /// <summary>Points a request, 1 to 99 999 (1000).</summary>
+        public uint Chunk { get; set; } = 1000;
+        /// <summary>Called after every chunk with the points read so far and the points asked for;
+        /// returning false cancels the read before the next chunk.</summary>
+        public Func<uint, uint, bool> Progress { get; set; }
+    }
+
+    /// <summary>How a buffered read ended: all points read, or cancelled by the progress callback.</summary>
+    public struct FetchResult
+    {
+        /// <summary>Points read and kept.</summary>
+        public uint PointsRead { get; internal set; }
+        /// <summary>The progress callback ended the read early.</summary>
+        public bool Cancelled { get; internal set; }
+    }
+
+    /// <summary>The four sets of per-point limit data (points 1 to 96 000).</summary>
+    public enum LimitData
+    {
+        /// <summary>KVX7_BufferUpperLimit1Data.</summary>
+        UpperLimit1,
+        /// <summary>KVX7_BufferUpperLimit2Data.</summary>
+        UpperLimit2,
+        /// <summary>KVX7_BufferLowerLimit1Data.</summary>
+        LowerLimit1,
+        /// <summary>KVX7_BufferLowerLimit2Data.</summary>
+        LowerLimit2,
+    }
+
+    /// <summary>An open controller. Dispose it (or use it in a <c>using</c> block) to close it.</summary>
+    /// <example><code>
+    /// using (Controller c = Controller.Open("SIM00001"))
+    /// {
+    ///     c.Set("out-span", Target.Out1, 1.5);
+    ///     Measurement m = c.Measure();
+    /// }
+    /// </code></example>
+    public sealed class Controller : IDisposable
+    {
+        ControllerHandle handle;
+        readonly string serial;
+        byte bcc = 1;
+        int readRetries;
+        int busy;
+
+        Controller(ControllerHandle handle, string serial)
+        {
+            this.handle = handle;
+            this.serial = serial;
+        }
+
+        // ---- Discovery and opening ----
+
+        /// <summary>The controllers the driver lists now, in list order.</summary>
+        public static ControllerInfo[] List()
+        {
+            uint count;
+            Kvx7Exception.Check(NativeMethods.KVX7_GetCount(out count), "KVX7_GetCount", ResultContext.Link);
+            var found = new ControllerInfo[count];
+            for (uint index = 0; index < count; ++index)
+            {
+                found[index] = new ControllerInfo(index, SerialAt(index));
+            }
+            return found;
+        }
+
+        /// <summary>The library file's own version, "2.30.2.2".</summary>
+        public static Version LibraryVersion()
+        {
+            var device = new MaintenanceDevice();  // not used by the version request
+            var request = new MaintenanceRequest { dwCommand = NativeMethods.MAINT_GET_VERSION };
+            Kvx7Exception.Check(NativeMethods.KVX7_Maintenance(NativeMethods.KVX7_MAINTENANCE_ACCESS_CODE, ref device, IntPtr.Zero, IntPtr.Zero, ref request),
+                                "KVX7_Maintenance", ResultContext.Link);
+            return new Version((int)(request.dwParam1 >> 16), (int)(request.dwParam1 & 0xFFFF), (int)(request.dwParam2 >> 16), (int)(request.dwParam2 & 0xFFFF));
+        }
+
+        /// <summary>Opens the controller of a serial number (KVX7_Open). A failed open is thrown with the
+        /// driver's status; where the driver tells why (our ftd2xx does), <see cref="Kvx7Exception.Detail"/> holds it.</summary>
+        public static Controller Open(string serial)
+        {
+            if (serial == null)
+            {
+                throw Kvx7Exception.Refusal("KVX7_Open", "a serial number is needed");
+            }
+            IntPtr raw;
+            uint result = NativeMethods.KVX7_Open(out raw, serial);
+            return Opened(raw, result, "KVX7_Open", serial);
+        }
+
+        /// <summary>Opens the controller at a position of the driver's list (KVX7_OpenByIndex).</summary>
+        public static Controller OpenByIndex(uint index)
+        {
+            string serial = SerialAt(index);
+            IntPtr raw;
+            uint result = NativeMethods.KVX7_OpenByIndex(index, out raw);
+            return Opened(raw, result, "KVX7_OpenByIndex", serial);
+        }
+
+        static string SerialAt(uint index)
+        {
+            var buffer = new byte[NativeMethods.KVX7_SERIAL_NUMBER_SIZE];
+            Kvx7Exception.Check(NativeMethods.KVX7_GetSerialNumber(index, buffer), "KVX7_GetSerialNumber", ResultContext.Link);
+            int length = Array.IndexOf(buffer, (byte)0);
+            return Encoding.ASCII.GetString(buffer, 0, length < 0 ? buffer.Length : length);
+        }
+
+        static Controller Opened(IntPtr raw, uint result, string exportName, string serial)
+        {
+            if (result != NativeMethods.KVX7_OK)
+            {
+                // Read before anything else can open on this thread.
+                string reason = DriverOpenFailure();
+                if (raw != IntPtr.Zero)
+                {
+                    NativeMethods.KVX7_Close(raw);  // a port setting failed after the open itself succeeded
+                }
+                int controllerCode;
+                NativeMethods.KVX7_GetLastError(out controllerCode);
+                throw new Kvx7Exception(exportName, result, controllerCode, ResultContext.Link, reason);
+            }
+            return new Controller(new ControllerHandle(raw), serial);
+        }
+
+        // Our driver keeps why this thread's last open failed; it is not part of the D2XX interface,
+        // so any other driver simply gives nothing.
+        [DllImport("ftd2xx", EntryPoint = "FTD2XX_GetOpenFailure", CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        static extern uint FTD2XX_GetOpenFailure([Out] byte[] text, uint size);
+
+        static string DriverOpenFailure()
+        {
+            try
+            {
+                var text = new byte[256];
+                uint length = FTD2XX_GetOpenFailure(text, (uint)text.Length);
+                if (length >= text.Length)
+                {
+                    text = new byte[length + 1];
+                    length = FTD2XX_GetOpenFailure(text, (uint)text.Length);
+                }
+                return Encoding.UTF8.GetString(text, 0, (int)Math.Min(length, (uint)text.Length - 1));
+            }
+            catch (DllNotFoundException)
+            {
+                return "";
+            }
+            catch (EntryPointNotFoundException)
+            {
+                return "";
+            }
+        }
+
+        // ---- The open controller ----
+
+        /// <summary>Whether the controller is still open.</summary>
+        public bool IsOpen { get { return handle != null; } }
+
+        /// <summary>The serial number it was opened by.</summary>
+        public string Serial { get { State("Serial"); return serial; } }
+
+        /// <summary>The library's handle, for calls of the exports that this class does not wrap.</summary>
+        public ControllerHandle Handle { get { return State("Handle"); } }
+
+        /// <summary>The block check code on requests and replies (on after open).</summary>
+        public bool BlockCheck
+        {
+            get { State("BlockCheck"); return bcc != 0; }
+            set { State("BlockCheck"); bcc = (byte)(value ? 1 : 0); }
+        }
+
+        /// <summary>Read requests are sent again up to this many times (0 after open) when they fail on the
+        /// line (KVX7_ERR_COMMUNICATION, the driver's I/O failure). A refusal and the controller's error reply
+        /// are final, and writes and actions are never sent again.</summary>
+        public int ReadRetries
+        {
+            get { State("ReadRetries"); return readRetries; }
+            set
+            {
+                State("ReadRetries");
+                if (value < 0)
+                {
+                    throw Kvx7Exception.Refusal("ReadRetries", "retries cannot be negative");
+                }
+                readRetries = value;
+            }
+        }
+
+        /// <summary>Read and write timeouts of the port in milliseconds (10 000 after open), for instance shorter
+        /// so that a silent controller is noticed sooner.</summary>
+        public void SetTimeouts(uint readMilliseconds, uint writeMilliseconds)
+        {
+            using (var call = Begin("KVX7_Maintenance"))
+            {
+                if (readMilliseconds < 1 || writeMilliseconds < 1)
+                {
+                    throw Kvx7Exception.Refusal("KVX7_Maintenance", "timeouts must be 1 ms to 4294967295 ms");
+                }
+                var port = new MaintenanceDevice { ftHandle = call.Raw };
+                var request = new MaintenanceRequest { dwCommand = NativeMethods.MAINT_SET_TIMEOUTS, dwParam1 = readMilliseconds, dwParam2 = writeMilliseconds };
+                Kvx7Exception.Check(NativeMethods.KVX7_Maintenance(NativeMethods.KVX7_MAINTENANCE_ACCESS_CODE, ref port, IntPtr.Zero, IntPtr.Zero, ref request),
+                                    "KVX7_Maintenance", ResultContext.Link);
+            }
+        }
+
+        /// <summary>Closes the controller now; a failure of the driver is thrown (the handle is given up either way).
+        /// Closing a closed controller does nothing.</summary>
+        public void Close()
+        {
+            ControllerHandle open = Interlocked.Exchange(ref handle, null);
+            if (open != null)
+            {
+                Kvx7Exception.Check(open.CloseReporting(), "KVX7_Close", ResultContext.Link);
+            }
+        }
+
+        /// <summary>Closes the controller; whatever the driver answers, the handle is given up.</summary>
+        public void Dispose()
+        {
+            ControllerHandle open = Interlocked.Exchange(ref handle, null);
+            if (open != null)
+            {
+                open.Dispose();
+            }
+        }
+
+        // ---- Settings and states by catalogue row ----
+
+        /// <summary>One value of a row at a target (<see cref="Target.Whole"/> for rows without one): a uint for
+        /// integers and counts, a double for decimals. A target of the wrong kind or a row that cannot be read
+        /// is refused before anything is sent.</summary>
+        public object Read(CatalogueEntry entry, Target target)
+        {
+            using (var call = Begin(entry.Export))
+            {
+                CheckTarget(entry, target);
+                if (!entry.Readable)
+                {
+                    throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+                }
+                IntPtr raw = call.Raw;
+                uint selector = target.Selector;
+                byte check = bcc;
+                ResultContext context = entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device;
+                return Retried(() =>
+                {
+                    uint number = 0;
+                    double decimalValue = 0;
+                    uint result;
+                    switch (entry.Shape)
+                    {
+                        case CallShape.SelectorDirection:
+                            result = entry.Type == SettingType.Decimal
+                                         ? ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 0, ref decimalValue, check)
+                                         : ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 0, ref number, check);
+                            break;
+                        case CallShape.SelectorRead:
+                            result = entry.Type == SettingType.Decimal
+                                         ? ((ExportCalls.SelectorReadDouble)entry.Call)(raw, selector, ref decimalValue, check)
+                                         : ((ExportCalls.SelectorReadUInt)entry.Call)(raw, selector, ref number, check);
+                            break;
+                        case CallShape.Direction:
+                            result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 0, ref number, check);
+                            break;
+                        case CallShape.PortStatus:
+                            result = ((ExportCalls.PortStatusRead)entry.Call)(raw, out number);
+                            break;
+                        default:
+                            throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+                    }
+                    Kvx7Exception.Check(result, entry.Export, context);
+                    return entry.Type == SettingType.Decimal ? (object)decimalValue : number;
+                });
+            }
+        }
+
+        /// <summary>Writes a value of a row at a target: uint (or a non-negative int) for integers and counts,
+        /// double for decimals, byte[3] (from, to, what) for the memory copy. A target of the wrong kind, a row
+        /// that cannot be written, or a value outside the row's limits is refused before anything is sent.</summary>
+        public void Write(CatalogueEntry entry, Target target, object value)
+        {
+            using (var call = Begin(entry.Export))
+            {
+                CheckTarget(entry, target);
+                if (!entry.Writable)
+                {
+                    throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be written");
+                }
+                value = CheckValue(entry, value);
+                IntPtr raw = call.Raw;
+                uint selector = target.Selector;
+                uint result;
+                switch (entry.Shape)
+                {
+                    case CallShape.SelectorDirection:
+                        if (entry.Type == SettingType.Decimal)
+                        {
+                            double written = (double)value;
+                            result = ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 1, ref written, bcc);
+                        }
+                        else
+                        {
+                            uint written = (uint)value;
+                            result = ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 1, ref written, bcc);
+                        }
+                        break;
+                    case CallShape.SelectorDirectionValue:
+                        result = ((ExportCalls.SelectorWriteValue)entry.Call)(raw, selector, 1, (uint)value, bcc);
+                        break;
+                    case CallShape.Direction:
+                    {
+                        uint written = (uint)value;
+                        result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 1, ref written, bcc);
+                        break;
+                    }
+                    case CallShape.Action:
+                    {
+                        uint written = (uint)value;
+                        result = ((ExportCalls.ActionWrite)entry.Call)(raw, ref written, bcc);
+                        break;
+                    }
+                    case CallShape.MemoryCopy:
+                        result = ((ExportCalls.MemoryCopyWrite)entry.Call)(raw, (byte[])((byte[])value).Clone(), bcc);
+                        break;
+                    default:
+                        throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be written");
+                }
+                Kvx7Exception.Check(result, entry.Export, ResultContext.Device);
+            }
+        }
+
+        /// <summary>The same by name ("out-span"); an unknown name is refused.</summary>
+        public object Read(string name, Target target) { return Read(Lookup(name), target); }
+        /// <summary>A row of the whole controller, by name.</summary>
+        public object Read(string name) { return Read(Lookup(name), Target.Whole); }
+        /// <summary>The same by name; an unknown name is refused.</summary>
+        public void Write(string name, Target target, object value) { Write(Lookup(name), target, value); }
+
+        /// <summary>Typed read: <c>Get&lt;uint&gt;("out-average-times", Target.Out2)</c>,
+        /// <c>Get&lt;double&gt;("out-span", Target.Out1)</c>. The row decides the type: a wrong one is refused
+        /// before the request is sent.</summary>
+        public T Get<T>(string name, Target target)
+        {
+            CatalogueEntry entry = Lookup(name);
+            bool decimalRow = entry.Type == SettingType.Decimal;
+            if (decimalRow != (typeof(T) == typeof(double)) || (!decimalRow && typeof(T) != typeof(uint)))
+            {
+                throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds a " + TypeWord(entry.Type));
+            }
+            return (T)Read(entry, target);
+        }
+        /// <summary>Typed read of a row of the whole controller.</summary>
+        public T Get<T>(string name) { return Get<T>(name, Target.Whole); }
+
+        /// <summary>Writes an integer or count setting, or runs an action.</summary>
+        public void Set(string name, Target target, uint value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a decimal setting.</summary>
+        public void Set(string name, Target target, double value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes an integer setting of the whole controller, or runs an action.</summary>
+        public void Set(string name, uint value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a decimal setting of the whole controller.</summary>
+        public void Set(string name, double value) { Write(Lookup(name), Target.Whole, value); }
+
+        // ---- Measurement ----
+
+        /// <summary>Both outputs' values and states from one request (KVX7_GetOutAll).</summary>
+        public Measurement Measure()
+        {
+            using (var call = Begin("KVX7_GetOutAll"))
+            {
+                IntPtr raw = call.Raw;
+                return Retried(() =>
+                {
+                    var text = new byte[34];
+                    Kvx7Exception.Check(NativeMethods.KVX7_GetOutAll(raw, text, bcc), "KVX7_GetOutAll", ResultContext.Device);
+                    var readings = new OutputReading[2];
+                    for (int output = 0; output < 2; ++output)
+                    {
+                        int at = output * 17;
+                        readings[output] = new OutputReading
+                        {
+                            Value = DecodeDecimal(text, at, 3, "KVX7_GetOutAll"),
+                            High = text[at + 11] == '1',
+                            Go = text[at + 12] == '1',
+                            Low = text[at + 13] == '1',
+                            ExtOut1 = text[at + 14] == '1',
+                            ExtOut2 = text[at + 15] == '1',
+                            Alarm = text[at + 16] == '1',
+                        };
+                    }
+                    return new Measurement(readings[0], readings[1]);
+                });
+            }
+        }
+
+        /// <summary>Both outputs' values only (KVX7_Get2OutMeasureValue): [0] OUT1, [1] OUT2.</summary>
+        public double[] MeasureValues()
+        {
+            using (var call = Begin("KVX7_Get2OutMeasureValue"))
+            {
+                IntPtr raw = call.Raw;
+                return Retried(() =>
+                {
+                    var text = new byte[22];
+                    Kvx7Exception.Check(NativeMethods.KVX7_Get2OutMeasureValue(raw, text, bcc), "KVX7_Get2OutMeasureValue", ResultContext.Device);
+                    return new[] { DecodeDecimal(text, 0, 3, "KVX7_Get2OutMeasureValue"), DecodeDecimal(text, 11, 3, "KVX7_Get2OutMeasureValue") };
+                });
+            }
+        }
+
+        // ---- Setting memories (0 to 15) ----
+
+        /// <summary>The memory the controller runs with.</summary>
+        public uint ActiveMemory() { return Get<uint>("exec-mem-change"); }
+        /// <summary>Changes to another memory.</summary>
+        public void ChangeMemory(uint memory) { Set("exec-mem-change", memory); }
+        /// <summary>Copies memory <paramref name="from"/> to memory <paramref name="to"/>; <paramref name="what"/>
+        /// selects what is copied (0 to 2, as the controller defines).</summary>
+        public void CopyMemory(uint from, uint to, uint what)
+        {
+            CatalogueEntry entry = Lookup("exec-mem-copy");
+            if (from > 255 || to > 255 || what > 255)
+            {
+                throw Kvx7Exception.Refusal(entry.Export, "from, to and what must be 0 to 15, 0 to 15, 0 to 2");
+            }
+            Write(entry, Target.Whole, new[] { (byte)from, (byte)to, (byte)what });
+        }
+        /// <summary>Saves (what: 0 to 2, as the controller defines the values).</summary>
+        public void SaveMemory(uint what) { Set("exec-mem-save", what); }
+        /// <summary>Initialises (what: 0 to 4, as the controller defines the values).</summary>
+        public void InitialiseMemory(uint what) { Set("exec-mem-initialize", what); }
+
+        // ---- Buffering ----
+
+        /// <summary>Writes the settings given; every value is checked before the first is written.</summary>
+        public void ConfigureBuffering(BufferingSettings settings)
+        {
+            var fields = new List<KeyValuePair<string, uint?>>
+            {
+                new KeyValuePair<string, uint?>("buffering-mode", settings.Mode),
+                new KeyValuePair<string, uint?>("buffering-type", settings.Type),
+                new KeyValuePair<string, uint?>("buffering-rate", settings.Rate),
+                new KeyValuePair<string, uint?>("buffer-store-num", settings.StoreNum),
+                new KeyValuePair<string, uint?>("buffer-sample-trigger-store-num", settings.SampleTriggerStoreNum),
+                new KeyValuePair<string, uint?>("buffer-trigger-point", settings.TriggerPoint),
+                new KeyValuePair<string, uint?>("buffer-trigger-delay", settings.TriggerDelay),
+                new KeyValuePair<string, uint?>("buffer-self-stop", settings.SelfStop),
+            };
+            uint?[] conditions = { settings.EventCondition1, settings.EventCondition2 };
+            foreach (var field in fields)
+            {
+                if (field.Value.HasValue)
+                {
+                    CheckValue(Lookup(field.Key), field.Value.Value);
+                }
+            }
+            foreach (uint? condition in conditions)
+            {
+                if (condition.HasValue)
+                {
+                    CheckValue(Lookup("buffer-event-condition"), condition.Value);
+                }
+            }
+            foreach (var field in fields)
+            {
+                if (field.Value.HasValue)
+                {
+                    Set(field.Key, field.Value.Value);
+                }
+            }
+            for (uint output = 0; output < 2; ++output)
+            {
+                if (conditions[output].HasValue)
+                {
+                    Set("buffer-event-condition", new Target(TargetKind.Out, output), conditions[output].Value);
+                }
+            }
+        }
+
+        /// <summary>Starts a recording (anew).</summary>
+        public void StartBuffering() { Set("exec-buffering", 1u); }
+        /// <summary>Stops the recording.</summary>
+        public void StopBuffering() { Set("exec-buffering", 0u); }
+
+        /// <summary>The recording's status, read through OUT1 (the buffer is shared by both outputs).</summary>
+        public BufferStatus GetBufferStatus() { return GetBufferStatus(Target.Out1); }
+        /// <summary>The recording's status, read through an output.</summary>
+        public BufferStatus GetBufferStatus(Target output)
+        {
+            return new BufferStatus
+            {
+                State = Get<uint>("buffer-state", output),
+                Recording = Get<uint>("exec-buffering"),
+                FinalDataPoint = Get<uint>("buffer-final-data-point", output),
+                TriggerCount = Get<uint>("buffer-trigger-count", output),
+            };
+        }
+
+        /// <summary>Polls the status until the recording has stopped (or stopped by itself).
+        /// <paramref name="keepWaiting"/>, when given, sees every status and may end the wait early by returning false.</summary>
+        public BufferStatus WaitUntilStopped(TimeSpan poll, Func<BufferStatus, bool> keepWaiting = null)
+        {
+            for (;;)
+            {
+                BufferStatus status = GetBufferStatus();
+                if (status.Stopped || (keepWaiting != null && !keepWaiting(status)))
+                {
+                    return status;
+                }
+                Thread.Sleep(poll);
+            }
+        }
+
+        static readonly string[] FormExports = { "KVX7_GetBufferDataNormal", "KVX7_GetBufferBinaryData", "KVX7_GetBufferDataRapid" };
+        static readonly int[] FormBytes = { 11, 4, 12 };
+
+        /// <summary>Points <paramref name="first"/> to <paramref name="last"/> (1 to 99 999) of one output as decimal
+        /// numbers, read chunk by chunk. A cancel from the progress callback returns the points read so far.</summary>
+        public double[] ReadBuffer(Target output, BufferForm form, uint first, uint last, FetchOptions options = null)
+        {
+            var values = new List<double>();
+            ReadBuffer(output, form, first, last, values, options);
+            return values.ToArray();
+        }
+
+        /// <summary>The same, appended to <paramref name="values"/>. A failed chunk is thrown; values then holds
+        /// every point of the chunks before it.</summary>
+        public FetchResult ReadBuffer(Target output, BufferForm form, uint first, uint last, List<double> values, FetchOptions options = null)
+        {
+            options = options ?? new FetchOptions();
+            string exportName = FormExports[(int)form];
+            int bytesPerPoint = FormBytes[(int)form];
+            using (var call = Begin(exportName))
+            {
+                if (output.Kind != TargetKind.Out || output.Selector > 1)
+                {
+                    throw Kvx7Exception.Refusal(exportName, "the buffer is read per output: OUT1 or OUT2");
+                }
+                if (first < 1 || last > 99999 || first > last)
+                {
+                    throw Kvx7Exception.Refusal(exportName, "points " + first + " to " + last + " are not a range within 1 to 99999");
+                }
+                if (options.Chunk < 1 || options.Chunk > 99999)
+                {
+                    throw Kvx7Exception.Refusal(exportName, "a chunk is 1 to 99999 points");
+                }
+                IntPtr raw = call.Raw;
+                uint total = last - first + 1;
+                var outcome = new FetchResult();
+                for (uint start = first; start <= last;)
+                {
+                    uint end = start + Math.Min(options.Chunk, last - start + 1) - 1;
+                    int count = (int)(end - start + 1);
+                    // A chunk is decoded whole before it is kept, so a failed one adds nothing.
+                    double[] chunk = Retried(() =>
+                    {
+                        var data = new byte[count * bytesPerPoint];
+                        uint result = WithPinned(data, pointer =>
+                        {
+                            var block = new BufferDataBlock { dwStartPoint = start, dwEndPoint = end, lpBuffer = pointer };
+                            switch (form)
+                            {
+                                case BufferForm.Normal: return NativeMethods.KVX7_GetBufferDataNormal(raw, output.Selector, ref block, bcc);
+                                case BufferForm.Binary: return NativeMethods.KVX7_GetBufferBinaryData(raw, output.Selector, ref block, bcc);
+                                default:
+                                    uint keepDifferences = 0;  // every point rebuilt to its value
+                                    return NativeMethods.KVX7_GetBufferDataRapid(raw, output.Selector, ref block, ref keepDifferences, bcc);
+                            }
+                        });
+                        Kvx7Exception.Check(result, exportName, ResultContext.Device);
+                        var decoded = new double[count];
+                        for (int i = 0; i < count; ++i)
+                        {
+                            int at = i * bytesPerPoint;
+                            decoded[i] = form == BufferForm.Binary
+                                             ? BitConverterLittleEndian(data, at) / 1e6
+                                             : DecodeDecimal(data, at, form == BufferForm.Normal ? 3 : 4, exportName);
+                        }
+                        return decoded;
+                    });
+                    values.AddRange(chunk);
+                    outcome.PointsRead += (uint)count;
+                    if (end == last)
+                    {
+                        break;
+                    }
+                    start = end + 1;
+                    if (options.Progress != null && !options.Progress(outcome.PointsRead, total))
+                    {
+                        outcome.Cancelled = true;
+                        return outcome;
+                    }
+                }
+                if (options.Progress != null)
+                {
+                    options.Progress(outcome.PointsRead, total);
+                }
+                return outcome;
+            }
+        }
+
+        // A binary point: signed 32-bit millionths, least significant byte first, whatever the host's order.
+        static int BitConverterLittleEndian(byte[] data, int at)
+        {
+            return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24;
+        }
+
+        // ---- Per-point limit data ----
+
+        static readonly string[] LimitExports = { "KVX7_BufferUpperLimit1Data", "KVX7_BufferUpperLimit2Data", "KVX7_BufferLowerLimit1Data", "KVX7_BufferLowerLimit2Data" };
+
+        static uint CallLimit(LimitData which, IntPtr raw, uint rw, ref BufferLimitBlock block, byte check)
+        {
+            switch (which)
+            {
+                case LimitData.UpperLimit1: return NativeMethods.KVX7_BufferUpperLimit1Data(raw, rw, ref block, check);
+                case LimitData.UpperLimit2: return NativeMethods.KVX7_BufferUpperLimit2Data(raw, rw, ref block, check);
+                case LimitData.LowerLimit1: return NativeMethods.KVX7_BufferLowerLimit1Data(raw, rw, ref block, check);
+                default: return NativeMethods.KVX7_BufferLowerLimit2Data(raw, rw, ref block, check);
+            }
+        }
+
+        /// <summary>Points <paramref name="first"/> to <paramref name="last"/> (1 to 96 000) of one set of limit data.</summary>
+        public double[] ReadLimitData(LimitData which, uint first, uint last)
+        {
+            string exportName = LimitExports[(int)which];
+            using (var call = Begin(exportName))
+            {
+                CheckLimitRange(exportName, first, last);
+                IntPtr raw = call.Raw;
+                int count = (int)(last - first + 1);
+                return Retried(() =>
+                {
+                    var data = new byte[count * 11];
+                    uint result = WithPinned(data, pointer =>
+                    {
+                        var block = new BufferLimitBlock { dwStartPoint = first, dwEndPoint = last, lpBuffer = pointer };
+                        return CallLimit(which, raw, 0, ref block, bcc);
+                    });
+                    Kvx7Exception.Check(result, exportName, ResultContext.Device);
+                    var values = new double[count];
+                    for (int i = 0; i < count; ++i)
+                    {
+                        values[i] = DecodeDecimal(data, i * 11, 3, exportName);
+                    }
+                    return values;
+                });
+            }
+        }
+
+        /// <summary>Writes values to points <paramref name="first"/> onward; every value is checked
+        /// (-999.999999 to 999.999999) before anything is sent.</summary>
+        public void WriteLimitData(LimitData which, uint first, double[] values)
+        {
+            string exportName = LimitExports[(int)which];
+            using (var call = Begin(exportName))
+            {
+                if (values == null || values.Length == 0 || values.Length > 96000)
+                {
+                    throw Kvx7Exception.Refusal(exportName, "1 to 96000 values are written at a time");
+                }
+                uint last = first + (uint)values.Length - 1;
+                CheckLimitRange(exportName, first, last);
+                var data = new byte[values.Length * 11];
+                for (int i = 0; i < values.Length; ++i)
+                {
+                    byte[] text = Decimal6.FormatText(values[i]);
+                    if (text == null)
+                    {
+                        throw Kvx7Exception.Refusal(exportName, "the value of point " + (first + i) + " is outside -999.999999 to 999.999999");
+                    }
+                    Buffer.BlockCopy(text, 0, data, i * 11, 11);
+                }
+                IntPtr raw = call.Raw;
+                uint result = WithPinned(data, pointer =>
+                {
+                    var block = new BufferLimitBlock { dwStartPoint = first, dwEndPoint = last, lpBuffer = pointer };
+                    return CallLimit(which, raw, 1, ref block, bcc);
+                });
+                Kvx7Exception.Check(result, exportName, ResultContext.Device);
+            }
+        }
+
+        // ---- Inner workings ----
+
+        // One exchange (or one run of them) in progress: refuses a call on a closed Controller and one
+        // that overlaps another, and keeps the handle alive for the call. Only the operations that call
+        // an export take it; those built on them (Get, Set, GetBufferStatus, ...) do not, so it never nests.
+        sealed class CallScope : IDisposable
+        {
+            readonly Controller owner;
+            readonly ControllerHandle held;
+            bool added;
+
+            internal CallScope(Controller owner, string operation)
+            {
+                this.owner = owner;
+                held = owner.handle;
+                if (held == null)
+                {
+                    throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                }
+                if (Interlocked.Exchange(ref owner.busy, 1) != 0)
+                {
+                    throw Kvx7Exception.Refusal(operation, "another call on this controller is in progress");
+                }
+                try
+                {
+                    held.DangerousAddRef(ref added);
+                }
+                catch (ObjectDisposedException)
+                {
+                    Interlocked.Exchange(ref owner.busy, 0);
+                    throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                }
+            }
+
+            internal IntPtr Raw { get { return held.DangerousGetHandle(); } }
+
+            public void Dispose()
+            {
+                if (added)
+                {
+                    held.DangerousRelease();
+                }
+                Interlocked.Exchange(ref owner.busy, 0);
+            }
+        }
+
+        CallScope Begin(string operation) { return new CallScope(this, operation); }
+
+        ControllerHandle State(string operation)
+        {
+            ControllerHandle open = handle;
+            if (open == null)
+            {
+                throw Kvx7Exception.Refusal(operation, "the controller is not open");
+            }
+            return open;
+        }
+
+        // A failure on the line, which a read may be sent again for: named by its context, so that a
+        // link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken for one.
+        static bool LineFailure(Kvx7Exception error)
+        {
+            return error.ResultName == "KVX7_ERR_COMMUNICATION" || error.ResultName == "FT_IO_ERROR" || error.ResultName == "FT_FAILED_TO_WRITE_DEVICE";
+        }
+
+        // Runs one read exchange, again after a line failure while retries are left.
+        T Retried<T>(Func<T> exchange)
+        {
+            for (int attempt = 0;; ++attempt)
+            {
+                try
+                {
+                    return exchange();
+                }
+                catch (Kvx7Exception error)
+                {
+                    if (attempt >= readRetries || !LineFailure(error))
+                    {
+                        throw;
+                    }
+                }
+            }
+        }
+
+        static uint WithPinned(byte[] data, Func<IntPtr, uint> use)
+        {
+            GCHandle pin = GCHandle.Alloc(data, GCHandleType.Pinned);
+            try
+            {
+                return use(pin.AddrOfPinnedObject());
+            }
+            finally
+            {
+                pin.Free();
+            }
+        }
+
+        static CatalogueEntry Lookup(string name)
+        {
+            CatalogueEntry entry = Catalogue.Find(name);
+            if (entry == null)
+            {
+                throw Kvx7Exception.Refusal(name ?? "(null)", "no such setting or state");
+            }
+            return entry;
+        }
+
+        static void CheckTarget(CatalogueEntry entry, Target target)
+        {
+            if (target.Kind != entry.Target || target.Selector > 1)
+            {
+                string wanted = entry.Target == TargetKind.Head ? "head A or B" : entry.Target == TargetKind.Out ? "OUT1 or OUT2" : "the controller as a whole";
+                throw Kvx7Exception.Refusal(entry.Export, entry.Name + " is addressed at " + wanted);
+            }
+        }
+
+        static void CheckLimitRange(string exportName, uint first, uint last)
+        {
+            if (first < 1 || last > 96000 || first > last)
+            {
+                throw Kvx7Exception.Refusal(exportName, "points " + first + " to " + last + " are not a range within 1 to 96000");
+            }
+        }
+
+        static string TypeWord(SettingType type)
+        {
+            switch (type)
+            {
+                case SettingType.Integer: return "integer";
+                case SettingType.Count: return "count";
+                case SettingType.Decimal: return "decimal";
+                default: return "memory-copy";
+            }
+        }
+
+        // The value as the row's export takes it (uint, double or byte[3]), or the refusal of one that
+        // does not fit the row's type or limits.
+        static object CheckValue(CatalogueEntry entry, object value)
+        {
+            switch (entry.Type)
+            {
+                case SettingType.Integer:
+                case SettingType.Count:
+                {
+                    uint number;
+                    if (value is uint)
+                    {
+                        number = (uint)value;
+                    }
+                    else if (value is int && (int)value >= 0)
+                    {
+                        number = (uint)(int)value;
+                    }
+                    else if (value is int)
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, ((int)value).ToString(CultureInfo.InvariantCulture) + " is outside " + entry.RangeText);
+                    }
+                    else
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, "a whole number is needed (" + entry.RangeText + ")");
+                    }
+                    if (number < entry.Minimum || number > entry.Maximum)
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, number.ToString(CultureInfo.InvariantCulture) + " is outside " + entry.RangeText);
+                    }
+                    return number;
+                }
+                case SettingType.Decimal:
+                {
+                    if (!(value is double))
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, "a decimal number is needed (" + entry.RangeText + ")");
+                    }
+                    double number = (double)value;
+                    if (double.IsNaN(number) || double.IsInfinity(number))
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, "a decimal number is needed, not " + number.ToString(CultureInfo.InvariantCulture));
+                    }
+                    if (number < entry.Minimum || number > entry.Maximum)
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, Decimal6.Format(Decimal6.ToMillionths(number)) + " is outside " + entry.RangeText);
+                    }
+                    return number;
+                }
+                default:
+                {
+                    var bytes = value as byte[];
+                    if (bytes == null || bytes.Length != 3)
+                    {
+                        throw Kvx7Exception.Refusal(entry.Export, "three bytes are needed, from, to and what (" + entry.RangeText + ")");
+                    }
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        MemoryCopyPart part = entry.Parts[i];
+                        if (bytes[i] < part.Minimum || bytes[i] > part.Maximum)
+                        {
+                            throw Kvx7Exception.Refusal(entry.Export, part.Name + " " + bytes[i] + " is outside " + part.Minimum + " to " + part.Maximum);
+                        }
+                    }
+                    return bytes;
+                }
+            }
+        }
+
+        static double DecodeDecimal(byte[] text, int offset, int integerDigits, string exportName)
+        {
+            long? millionths = Decimal6.Parse(text, offset, integerDigits);
+            if (millionths == null)
+            {
+                throw new Kvx7Exception(exportName, NativeMethods.KVX7_ERR_COMMUNICATION, 0, ResultContext.Device,
+                                        "'" + Encoding.ASCII.GetString(text, offset, Math.Min(integerDigits + 8, text.Length - offset)) + "' is not a value");
+            }
+            return millionths.Value / 1e6;
+        }
+    }
+}

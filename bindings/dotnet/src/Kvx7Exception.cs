@@ -1,0 +1,161 @@
+// Failures as exceptions, and the names of result numbers, by the same rules as the C++ API.
+//
+// The library's own codes (KVX7_ERR_...) and the driver's FT_STATUS values travel in one
+// number, and some numbers stand for both (4 is KVX7_ERR_CONTROLLER and FT_IO_ERROR, 5 is
+// KVX7_ERR_PARAMETER and FT_INSUFFICIENT_RESOURCES). A number is named by what the call's
+// context shows, and both names are given where nothing can tell them apart.
+using System;
+using System.Globalization;
+using Kvx7.Interop;
+
+namespace Kvx7
+{
+    /// <summary>Where a result number came from, which decides how it is named.</summary>
+    public enum ResultContext
+    {
+        /// <summary>An exchange with the controller through one of the library's engines.</summary>
+        Device,
+        /// <summary>A call that goes straight to the driver: list, open, close, port status, maintenance.</summary>
+        Link,
+        /// <summary>A refusal of the binding itself, before anything was sent.</summary>
+        Api,
+    }
+
+    /// <summary>Names of result numbers and controller codes.</summary>
+    public static class Results
+    {
+        static readonly string[] DriverStatusNames =
+        {
+            "FT_OK", "FT_INVALID_HANDLE", "FT_DEVICE_NOT_FOUND", "FT_DEVICE_NOT_OPENED", "FT_IO_ERROR",
+            "FT_INSUFFICIENT_RESOURCES", "FT_INVALID_PARAMETER", "FT_INVALID_BAUD_RATE", "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+            "FT_DEVICE_NOT_OPENED_FOR_WRITE", "FT_FAILED_TO_WRITE_DEVICE", "FT_EEPROM_READ_FAILED", "FT_EEPROM_WRITE_FAILED",
+            "FT_EEPROM_ERASE_FAILED", "FT_EEPROM_NOT_PRESENT", "FT_EEPROM_NOT_PROGRAMMED", "FT_INVALID_ARGS",
+            "FT_NOT_SUPPORTED", "FT_OTHER_ERROR", "FT_DEVICE_LIST_NOT_READY",
+        };
+
+        /// <summary>The driver's status names, FT_OK (0) to FT_DEVICE_LIST_NOT_READY (19); null beyond.</summary>
+        public static string DriverStatusName(uint status)
+        {
+            return status < DriverStatusNames.Length ? DriverStatusNames[status] : null;
+        }
+
+        /// <summary>The name of a result number in its context: "KVX7_ERR_CONTROLLER", "FT_IO_ERROR",
+        /// "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES", "FT_STATUS 77" for a number nobody defines.</summary>
+        /// <param name="result">The number an export returned.</param>
+        /// <param name="controllerCode">The controller's error code that the call left (0 for none).</param>
+        /// <param name="context">The kind of call that returned it.</param>
+        public static string ResultName(uint result, int controllerCode, ResultContext context)
+        {
+            if (result == NativeMethods.KVX7_OK)
+            {
+                return "KVX7_OK";
+            }
+            if (context == ResultContext.Api && result == NativeMethods.KVX7_ERR_PARAMETER)
+            {
+                return "KVX7_ERR_PARAMETER";
+            }
+            // A link or maintenance call answers 5 both for an argument it refused (a null pointer,
+            // a wrong access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
+            if (context == ResultContext.Link && result == NativeMethods.KVX7_ERR_PARAMETER)
+            {
+                return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
+            }
+            if (context == ResultContext.Device)
+            {
+                switch (result)
+                {
+                    case NativeMethods.KVX7_ERR_CONTROLLER:
+                        if (controllerCode != 0)
+                        {
+                            return "KVX7_ERR_CONTROLLER";
+                        }
+                        break;  // without a controller code: the driver's FT_IO_ERROR
+                    case NativeMethods.KVX7_ERR_PARAMETER:
+                        return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
+                    case NativeMethods.KVX7_ERR_COMMUNICATION:
+                        return "KVX7_ERR_COMMUNICATION";
+                    case NativeMethods.KVX7_ERR_MEMORY:
+                        return "KVX7_ERR_MEMORY";
+                }
+            }
+            return DriverStatusName(result) ?? "FT_STATUS " + result.ToString(CultureInfo.InvariantCulture);
+        }
+
+        /// <summary>"0x06"; "unreadable" for -1, the code of an error reply whose characters did not convert.</summary>
+        public static string ControllerCodeText(int controllerCode)
+        {
+            return controllerCode == -1 ? "unreadable" : "0x" + controllerCode.ToString("X2", CultureInfo.InvariantCulture);
+        }
+    }
+
+    /// <summary>A failed call: the export (or the binding's operation) that failed, the result number with
+    /// its name, and the controller's own error code where the controller sent an error reply.</summary>
+    /// <remarks>Message: "KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06"; a value refused before
+    /// anything was sent adds why: "KVX7_OutSpan: KVX7_ERR_PARAMETER (5), 12.000000 is outside 0.1 to 9.999999".</remarks>
+    public class Kvx7Exception : Exception
+    {
+        /// <summary>A failure with everything it carries.</summary>
+        public Kvx7Exception(string operation, uint result, int controllerCode, ResultContext context, string detail = "")
+            : base(Describe(operation, result, controllerCode, context, detail))
+        {
+            Operation = operation;
+            Result = result;
+            ControllerCode = controllerCode;
+            Context = context;
+            ResultName = Results.ResultName(result, controllerCode, context);
+            Detail = detail ?? "";
+        }
+
+        /// <summary>The export's name ("KVX7_OutSpan"), or the binding's operation for a failure of its own.</summary>
+        public string Operation { get; private set; }
+        /// <summary>The result number the export returned (KVX7_ERR_PARAMETER for a refusal of the binding).</summary>
+        public uint Result { get; private set; }
+        /// <summary>The result's name in its context ("KVX7_ERR_CONTROLLER", "FT_DEVICE_NOT_OPENED").</summary>
+        public string ResultName { get; private set; }
+        /// <summary>The controller's error code: 0 for none, -1 when its characters did not convert.</summary>
+        public int ControllerCode { get; private set; }
+        /// <summary>The kind of call that failed, which decided the name.</summary>
+        public ResultContext Context { get; private set; }
+        /// <summary>Why a value, a target or a range was refused before anything was sent, or why the driver
+        /// could not open a controller (where it tells); else empty.</summary>
+        public string Detail { get; private set; }
+        /// <summary>The controller answered with an error reply.</summary>
+        public bool IsControllerError
+        {
+            get { return Result == NativeMethods.KVX7_ERR_CONTROLLER && ControllerCode != 0; }
+        }
+
+        static string Describe(string operation, uint result, int controllerCode, ResultContext context, string detail)
+        {
+            string text = operation + ": " + Results.ResultName(result, controllerCode, context) + " (" +
+                          result.ToString(CultureInfo.InvariantCulture) + ")";
+            if (controllerCode != 0)
+            {
+                text += ", controller code " + Results.ControllerCodeText(controllerCode);
+            }
+            if (!string.IsNullOrEmpty(detail))
+            {
+                text += ", " + detail;
+            }
+            return text;
+        }
+
+        // A refusal of the binding itself: nothing was sent to the controller.
+        internal static Kvx7Exception Refusal(string operation, string detail)
+        {
+            return new Kvx7Exception(operation, NativeMethods.KVX7_ERR_PARAMETER, 0, ResultContext.Api, detail);
+        }
+
+        // Throws a failed export's result with the controller code the call left behind.
+        internal static void Check(uint result, string exportName, ResultContext context)
+        {
+            if (result == NativeMethods.KVX7_OK)
+            {
+                return;
+            }
+            int controllerCode;
+            NativeMethods.KVX7_GetLastError(out controllerCode);
+            throw new Kvx7Exception(exportName, result, controllerCode, context);
+        }
+    }
+}
