@@ -29,11 +29,13 @@ struct TargetOptions {
 int RunList(const Context& context);
 int RunInfo(const Context& context);
 int RunSettings(const Context& context);
-int RunGet(const Context& context, const std::vector<std::string>& names, const TargetOptions& targets);
-int RunSet(const Context& context, const std::string& name, const std::string& value, const TargetOptions& targets);
+// all: every readable setting and state at every target, in the order of the listing.
+int RunGet(const Context& context, const std::vector<std::string>& names, const TargetOptions& targets, bool all);
+// arguments: NAME VALUE, or one or more NAME=VALUE, all checked before the first is sent.
+int RunSet(const Context& context, const std::vector<std::string>& arguments, const TargetOptions& targets);
 
 struct MeasureOptions {
-    bool watch = false;
+    bool watch = false;   // also set by --rate and --count
     double rate = 2.0;    // readings a second while watching
     uint32_t count = 0;   // readings while watching; 0 until interrupted
 };

@@ -40,7 +40,8 @@ constexpr const char* kNameRule =
     "KIND     integer; count (a long count); decimal (six decimals); decimal(3) (the controller\n"
     "         keeps three decimals); memory copy (FROM,TO,WHAT)\n"
     "RANGE    the limits every value is checked against before anything is sent\n"
-    "BACKUP   whether backup, restore and diff include the setting";
+    "BACKUP   whether backup, restore and diff include the setting\n"
+    "VALUES   what values select, where the controller documents it (the others are the controller's)";
 
 // A subcommand's own notes, then what every subcommand shares.
 std::string Footer(const std::string& notes) { return notes.empty() ? kCommonFooter : notes + "\n\n" + kCommonFooter; }
@@ -95,27 +96,33 @@ int Run(int argc, char** argv) {
 
     CLI::App* get = app.add_subcommand("get", "Read settings and states by name.");
     std::vector<std::string> getNames;
-    get->add_option("names", getNames, "setting or state names (kvx7ctl settings lists them)")->required();
+    get->add_option("names", getNames, "setting or state names or exports (kvx7ctl settings lists them)");
+    bool getAll = false;
+    get->add_flag("--all", getAll, "every readable setting and state, in the order of kvx7ctl settings");
     TargetOptions getTargets;
     AddTargetOptions(*get, getTargets);
-    get->footer(Footer("A head's or an output's setting is read at both unless --head or --out picks one."));
+    get->footer(Footer("A head's or an output's setting is read at both unless --head or --out picks one (with --all too)."));
 
     CLI::App* set = app.add_subcommand("set", "Write a setting or run an action, then show what the controller holds.");
-    std::string setName;
-    std::string setValue;
-    set->add_option("name", setName, "setting or action name (kvx7ctl settings lists them)")->required();
-    set->add_option("value", setValue, "the value; checked against the setting's range before it is sent")->required();
+    std::string setFirst;  // NAME, or the first NAME=VALUE
+    std::vector<std::string> setRest;
+    set->add_option("name", setFirst, "NAME, or NAME=VALUE (kvx7ctl settings lists the names)")->required();
+    set->add_option("values", setRest, "VALUE, or more NAME=VALUE; each checked against the setting's range before anything is sent");
     TargetOptions setTargets;
     AddTargetOptions(*set, setTargets);
-    set->footer(Footer("A head's setting needs --head, an output's --out. exec-mem-copy takes FROM,TO,WHAT."));
+    set->footer(Footer("A head's setting needs --head, an output's --out; with several NAME=VALUE each takes the option of its kind\n"
+                       "(set --out 1 out-span=1.5 out-offset-input=0.1). All are checked before the first is sent, then written\n"
+                       "in the order given. exec-mem-copy takes FROM,TO,WHAT. A decimal the setting keeps fewer decimals of is\n"
+                       "shown as the controller holds it, noted \"(rounded from ...)\"."));
 
     CLI::App* measure = app.add_subcommand("measure", "Show both outputs' measured values with High, Go, Low and alarm.");
     MeasureOptions measureOptions;
     measure->add_flag("--watch", measureOptions.watch, "keep measuring until interrupted (Ctrl-C)");
-    measure->add_option("--rate", measureOptions.rate, "readings a second while watching")
+    auto* rateOption = measure->add_option("--rate", measureOptions.rate, "readings a second while watching (implies --watch)")
         ->check(CLI::Range(0.01, 1000.0))
         ->capture_default_str();
-    measure->add_option("--count", measureOptions.count, "stop watching after this many readings");
+    auto* countOption =
+        measure->add_option("--count", measureOptions.count, "stop watching after this many readings, 0 never (implies --watch)");
 
     CLI::App* buffer = app.add_subcommand("buffer", "Configure, start, stop and read the data buffer.");
     buffer->require_subcommand(1);
@@ -182,6 +189,7 @@ int Run(int argc, char** argv) {
         context.selection.sim = sim.empty() ? std::string("SIM00001") : sim;
     }
     context.link.bcc = !noBcc;
+    measureOptions.watch = measureOptions.watch || rateOption->count() > 0 || countOption->count() > 0;
     if (toOption->count() > 0) {
         fetchOptions.to = fetchTo;
     }
@@ -201,10 +209,11 @@ int Run(int argc, char** argv) {
         return RunSettings(context);
     }
     if (*get) {
-        return RunGet(context, getNames, getTargets);
+        return RunGet(context, getNames, getTargets, getAll);
     }
     if (*set) {
-        return RunSet(context, setName, setValue, setTargets);
+        setRest.insert(setRest.begin(), setFirst);
+        return RunSet(context, setRest, setTargets);
     }
     if (*measure) {
         return RunMeasure(context, measureOptions);

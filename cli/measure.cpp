@@ -95,7 +95,7 @@ void PrintWatchLine(const kvx7::Measurement& measurement, double seconds, bool h
 
 int RunMeasure(const Context& context, const MeasureOptions& options) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
-    if (!options.watch && options.count == 0) {
+    if (!options.watch) {  // --rate and --count imply --watch
         const kvx7::Measurement measurement = Measure(controller);
         if (context.json) {
             std::cout << ToJson(measurement, std::nullopt).dump(2) << '\n';

@@ -1,4 +1,5 @@
 // list, info, settings, get and set.
+#include <algorithm>
 #include <iostream>
 
 #include "commands.h"
@@ -16,11 +17,12 @@ using kvx7::Value;
 
 [[noreturn]] void Usage(const std::string& message) { throw Failure(kExitUsage, message); }
 
+// A row by its name or its export's name ("out-span", "KVX7_OutSpan"); a typo is refused with
+// the nearest names.
 const Entry& NamedSetting(std::string_view command, const std::string& name) {
     const Entry* entry = kvx7::FindEntry(name);
-    // Only the kebab names are the tool's; an export's name is not one.
-    if (entry == nullptr || entry->name() != name) {
-        Usage(std::string(command) + ": no setting '" + name + "' (kvx7ctl settings lists them)");
+    if (entry == nullptr) {
+        Usage(std::string(command) + ": " + NoSettingText(name));
     }
     return *entry;
 }
@@ -63,6 +65,65 @@ Json LimitJson(const Entry& entry, double limit) {
     return static_cast<uint64_t>(limit);
 }
 
+// "values": {"0": "automatic", ...}, only where the controller documents what values mean.
+void AddMeanings(Json& json, std::span<const kvx7::ValueMeaning> meanings) {
+    if (meanings.empty()) {
+        return;
+    }
+    json["values"] = Json::object();
+    for (const kvx7::ValueMeaning& meaning : meanings) {
+        json["values"][std::to_string(meaning.value)] = meaning.meaning;
+    }
+}
+
+// The VALUES column of the listing: "0=automatic; 1=fixed level 1; ...", the memory copy's
+// with the part named ("what: 0=...").
+std::string MeaningsText(const Entry& entry) {
+    std::string text;
+    const auto add = [&](std::string_view part, std::span<const kvx7::ValueMeaning> meanings) {
+        for (std::size_t i = 0; i < meanings.size(); ++i) {
+            text += (text.empty() ? "" : "; ") + (i == 0 && !part.empty() ? std::string(part) + ": " : std::string()) +
+                    std::to_string(meanings[i].value) + "=" + std::string(meanings[i].meaning);
+        }
+    };
+    if (entry.type == kvx7::ValueType::MemoryCopy) {
+        for (const kvx7::MemoryCopyPart& part : kvx7::kMemoryCopyParts) {
+            add(part.name, kvx7::MeaningsOf(entry, part.name));
+        }
+    } else {
+        add({}, kvx7::MeaningsOf(entry));
+    }
+    return text;
+}
+
+// The readings as the settings table (a note, where there is one, after the value) or as JSON
+// (the values alone).
+void PrintTable(const Context& context, const std::vector<Reading>& readings, const std::vector<std::string>& notes) {
+    if (context.json) {
+        Json json = Json::object();
+        for (const Reading& reading : readings) {
+            const std::string name(reading.entry->name());
+            if (reading.entry->target == TargetKind::None) {
+                json[name] = ValueToJson(reading.value);
+            } else {
+                json[name][std::string(kvx7::TargetKey(reading.target))] = ValueToJson(reading.value);
+            }
+        }
+        std::cout << json.dump(2) << '\n';
+        return;
+    }
+    TextTable table({"SETTING", "TARGET", "VALUE"});
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const Reading& reading = readings[i];
+        std::string value = SettingText(*reading.entry, reading.value);
+        if (i < notes.size() && !notes[i].empty()) {
+            value += " (" + notes[i] + ")";
+        }
+        table.Add({std::string(reading.entry->name()), std::string(kvx7::TargetLabel(reading.target)), std::move(value)});
+    }
+    table.Print(std::cout);
+}
+
 // One catalogue row as data, for front ends that cannot include the C++ catalogue. The words
 // are the catalogue's own (FamilyWord, TargetWord, AccessWord, ValueTypeWord, ShapeWord).
 Json EntryJson(const Entry& entry) {
@@ -85,11 +146,14 @@ Json EntryJson(const Entry& entry) {
     if (entry.type == kvx7::ValueType::MemoryCopy) {
         row["parts"] = Json::array();
         for (const kvx7::MemoryCopyPart& part : kvx7::kMemoryCopyParts) {
-            row["parts"].push_back({{"name", part.name}, {"min", part.minimum}, {"max", part.maximum}});
+            Json partJson = {{"name", part.name}, {"min", part.minimum}, {"max", part.maximum}};
+            AddMeanings(partJson, kvx7::MeaningsOf(entry, part.name));
+            row["parts"].push_back(std::move(partJson));
         }
     } else {
         row["min"] = LimitJson(entry, entry.minimum);
         row["max"] = LimitJson(entry, entry.maximum);
+        AddMeanings(row, kvx7::MeaningsOf(entry));
     }
     row["backup"] = entry.backup;
     const auto code = [](std::string_view text) { return text.empty() ? Json() : Json(text); };
@@ -101,26 +165,7 @@ Json EntryJson(const Entry& entry) {
 
 }  // namespace
 
-void PrintReadings(const Context& context, const std::vector<Reading>& readings) {
-    if (context.json) {
-        Json json = Json::object();
-        for (const Reading& reading : readings) {
-            const std::string name(reading.entry->name());
-            if (reading.entry->target == TargetKind::None) {
-                json[name] = ValueToJson(reading.value);
-            } else {
-                json[name][std::string(kvx7::TargetKey(reading.target))] = ValueToJson(reading.value);
-            }
-        }
-        std::cout << json.dump(2) << '\n';
-        return;
-    }
-    TextTable table({"SETTING", "TARGET", "VALUE"});
-    for (const Reading& reading : readings) {
-        table.Add({std::string(reading.entry->name()), std::string(kvx7::TargetLabel(reading.target)), kvx7::ValueText(reading.value)});
-    }
-    table.Print(std::cout);
-}
+void PrintReadings(const Context& context, const std::vector<Reading>& readings) { PrintTable(context, readings, {}); }
 
 int RunList(const Context& context) {
     ConfigureDriver(context.selection);
@@ -182,32 +227,41 @@ int RunSettings(const Context& context) {
         std::cout << json.dump(2) << '\n';
         return kExitSuccess;
     }
-    TextTable table({"NAME", "TARGET", "ACCESS", "KIND", "RANGE", "BACKUP", "EXPORT"});
+    TextTable table({"NAME", "TARGET", "ACCESS", "KIND", "RANGE", "BACKUP", "EXPORT", "VALUES"});
     for (const Entry& entry : kvx7::Catalogue()) {
         table.Add({std::string(entry.name()), TargetOption(entry.target), std::string(AccessText(entry)), KindWord(entry),
-                   kvx7::RangeText(entry), entry.backup ? "yes" : "no", std::string(entry.exportName)});
+                   kvx7::RangeText(entry), entry.backup ? "yes" : "no", std::string(entry.exportName), MeaningsText(entry)});
     }
     table.Print(std::cout);
     return kExitSuccess;
 }
 
-int RunGet(const Context& context, const std::vector<std::string>& names, const TargetOptions& targets) {
+int RunGet(const Context& context, const std::vector<std::string>& names, const TargetOptions& targets, bool all) {
+    if (all == !names.empty()) {
+        Usage(all ? "get: give setting names or --all, not both" : "get: name the settings to read, or give --all");
+    }
     std::vector<const Entry*> entries;
-    bool anyHead = false;
-    bool anyOut = false;
+    if (all) {
+        for (const Entry& entry : kvx7::Catalogue()) {
+            if (entry.readable()) {
+                entries.push_back(&entry);
+            }
+        }
+    }
     for (const std::string& name : names) {
         const Entry& entry = NamedSetting("get", name);
         if (!entry.readable()) {
             Usage("get: " + name + " cannot be read (it is an action: use set)");
         }
-        anyHead = anyHead || entry.target == TargetKind::Head;
-        anyOut = anyOut || entry.target == TargetKind::Out;
         entries.push_back(&entry);
     }
-    if (!targets.head.empty() && !anyHead) {
+    const auto any = [&](TargetKind kind) {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry* entry) { return entry->target == kind; });
+    };
+    if (!targets.head.empty() && !any(TargetKind::Head)) {
         Usage("get: --head given, but none of the settings named belongs to a head");
     }
-    if (!targets.out.empty() && !anyOut) {
+    if (!targets.out.empty() && !any(TargetKind::Out)) {
         Usage("get: --out given, but none of the settings named belongs to an output");
     }
     kvx7::Controller controller = OpenController(context.selection, context.link);
@@ -221,30 +275,128 @@ int RunGet(const Context& context, const std::vector<std::string>& names, const 
     return kExitSuccess;
 }
 
-int RunSet(const Context& context, const std::string& name, const std::string& text, const TargetOptions& targets) {
-    const Entry& entry = NamedSetting("set", name);
-    if (!entry.writable()) {
-        Usage("set: " + name + " is read-only");
+namespace {
+
+// One NAME=VALUE of set, checked.
+struct Assignment {
+    const Entry* entry;
+    Target target;
+    std::string text;
+    Value value;
+};
+
+// The NAME VALUE or NAME=VALUE... of set as name and value texts.
+std::vector<std::pair<std::string, std::string>> SplitAssignments(const std::vector<std::string>& arguments) {
+    const bool pairs = !arguments.empty() && arguments.front().find('=') != std::string::npos;
+    if (!pairs) {
+        if (arguments.size() != 2) {
+            Usage("set: give NAME VALUE, or one or more NAME=VALUE");
+        }
+        return {{arguments[0], arguments[1]}};
     }
-    const std::string& wanted = entry.target == TargetKind::Head ? targets.head : targets.out;
-    const std::string& other = entry.target == TargetKind::Head ? targets.out : targets.head;
-    if (entry.target == TargetKind::None && !(targets.head.empty() && targets.out.empty())) {
-        Usage("set: " + name + " belongs to the controller as a whole: give neither --head nor --out");
+    std::vector<std::pair<std::string, std::string>> split;
+    for (const std::string& argument : arguments) {
+        const std::size_t equals = argument.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            Usage("set: '" + argument + "' is not NAME=VALUE (give NAME VALUE, or one or more NAME=VALUE)");
+        }
+        split.emplace_back(argument.substr(0, equals), argument.substr(equals + 1));
     }
-    if (entry.target != TargetKind::None && (wanted.empty() || !other.empty())) {
-        Usage("set: " + name + " needs " + TargetOption(entry.target));
+    return split;
+}
+
+// Checks every assignment (name, target, value) before anything is sent; one problem is
+// refused in a line, several in a list.
+std::vector<Assignment> CheckAssignments(const std::vector<std::pair<std::string, std::string>>& split, const TargetOptions& targets) {
+    std::vector<Assignment> checked;
+    // Problems of a setting at a target start with it ("out-span OUT1: ..."), the others not.
+    std::vector<std::string> problems;
+    std::vector<bool> labelled;
+    const auto refuse = [&](std::string problem, bool withLabel) {
+        problems.push_back(std::move(problem));
+        labelled.push_back(withLabel);
+    };
+    bool anyHead = false;
+    bool anyOut = false;
+    for (const auto& [name, text] : split) {
+        const Entry* entry = kvx7::FindEntry(name);
+        if (entry == nullptr) {
+            refuse(NoSettingText(name), false);
+            continue;
+        }
+        const std::string shown(entry->name());
+        if (!entry->writable()) {
+            refuse(shown + " is read-only", false);
+            continue;
+        }
+        anyHead = anyHead || entry->target == TargetKind::Head;
+        anyOut = anyOut || entry->target == TargetKind::Out;
+        const std::string& wanted = entry->target == TargetKind::Head ? targets.head : targets.out;
+        if (entry->target != TargetKind::None && wanted.empty()) {
+            refuse(shown + " needs " + TargetOption(entry->target), false);
+            continue;
+        }
+        const Target target = entry->target == TargetKind::None ? kvx7::kWhole : *kvx7::FindTarget(entry->target, wanted);
+        std::string problem;
+        const std::optional<Value> value = ParseValue(*entry, text, problem);
+        if (!value) {
+            refuse(SettingLabel(*entry, target) + ": " + problem, true);
+            continue;
+        }
+        const bool twice = std::any_of(checked.begin(), checked.end(), [&](const Assignment& a) { return a.entry == entry && a.target == target; });
+        if (twice) {
+            refuse(SettingLabel(*entry, target) + " is given twice", false);
+            continue;
+        }
+        checked.push_back({entry, target, text, *value});
     }
-    const Target target = entry.target == TargetKind::None ? kvx7::kWhole : *kvx7::FindTarget(entry.target, wanted);
-    std::string problem;
-    const std::optional<Value> value = ParseValue(entry, text, problem);
-    if (!value) {
-        Usage("set " + SettingLabel(entry, target) + ": " + problem);
+    if (problems.empty() && !anyHead && !anyOut && !(targets.head.empty() && targets.out.empty())) {
+        refuse(split.size() == 1 ? std::string(checked.front().entry->name()) + " belongs to the controller as a whole: give neither --head nor --out"
+                                 : "the settings named belong to the controller as a whole: give neither --head nor --out",
+               false);
+    } else if (problems.empty() && !targets.head.empty() && !anyHead) {
+        refuse("--head given, but none of the settings named belongs to a head", false);
+    } else if (problems.empty() && !targets.out.empty() && !anyOut) {
+        refuse("--out given, but none of the settings named belongs to an output", false);
     }
+    if (problems.size() == 1) {
+        Usage((labelled.front() ? "set " : "set: ") + problems.front());
+    }
+    if (!problems.empty()) {
+        std::string message = "set: " + std::to_string(problems.size()) + " problems; nothing was sent:";
+        for (const std::string& problem : problems) {
+            message += "\n  " + problem;
+        }
+        Usage(message);
+    }
+    return checked;
+}
+
+}  // namespace
+
+int RunSet(const Context& context, const std::vector<std::string>& arguments, const TargetOptions& targets) {
+    const std::vector<Assignment> assignments = CheckAssignments(SplitAssignments(arguments), targets);
     kvx7::Controller controller = OpenController(context.selection, context.link);
-    WriteSetting(controller, entry, target, *value, "set");
-    // What the controller holds now (three-decimal rows show the decimals they kept).
-    const Value now = entry.readable() ? ReadSetting(controller, entry, target, "set") : *value;
-    PrintReadings(context, {{&entry, target, now}});
+    std::vector<Reading> readings;
+    std::vector<std::string> notes;
+    for (const Assignment& assignment : assignments) {
+        try {
+            WriteSetting(controller, *assignment.entry, assignment.target, assignment.value, "set");
+            // What the controller holds now, read at once: a later assignment may change the
+            // active memory. Actions cannot be read back: the value written is shown.
+            const Value now = assignment.entry->readable() ? ReadSetting(controller, *assignment.entry, assignment.target, "set")
+                                                           : assignment.value;
+            readings.push_back({assignment.entry, assignment.target, now});
+            notes.push_back(RoundingNote(*assignment.entry, assignment.text, now).value_or(""));
+        } catch (const Failure&) {
+            // Those written before stay written: show what the controller holds of them.
+            if (!readings.empty()) {
+                PrintTable(context, readings, notes);
+            }
+            throw;
+        }
+    }
+    PrintTable(context, readings, notes);
     return kExitSuccess;
 }
 

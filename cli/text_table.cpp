@@ -20,6 +20,8 @@ void TextTable::Print(std::ostream& out) const {
                 line.append(widths[column] - row[column].size() + 2, ' ');
             }
         }
+        // A row whose last cells are empty ends at its last text, without padding.
+        line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
 }

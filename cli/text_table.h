@@ -12,7 +12,7 @@ class TextTable {
 public:
     explicit TextTable(std::vector<std::string> header) : rows_{std::move(header)} {}
     void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-    // Header and rows; the last column is not padded.
+    // Header and rows; the last column is not padded, and no line ends in spaces.
     void Print(std::ostream& out) const;
 
 private:

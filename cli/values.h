@@ -16,14 +16,27 @@ namespace kvx7ctl {
 
 using Json = nlohmann::ordered_json;
 
-// The value a text gives for a row, within its limits; otherwise nothing, and problem says why
-// (naming the limits).
+// The value a text gives for a row, within its limits; otherwise nothing, and problem says why,
+// naming the limits: "'abc' is not a number", "'1.5' is not a whole number", "'17' is outside
+// 0 to 16".
 std::optional<kvx7::Value> ParseValue(const kvx7::Entry& entry, std::string_view text, std::string& problem);
 // The same for a JSON value (a number; integer rows take whole numbers only).
 std::optional<kvx7::Value> ValueFromJson(const kvx7::Entry& entry, const Json& json, std::string& problem);
 
 // Integers as numbers, decimals rounded to the millionth, a memory copy as [FROM, TO, WHAT].
 Json ValueToJson(const kvx7::Value& value);
+
+// A value as people read it: as kvx7::ValueText, but a decimal row that keeps fewer than six
+// decimals shows only those ("1.234", not "1.234000").
+std::string SettingText(const kvx7::Entry& entry, const kvx7::Value& value);
+
+// "rounded from 1.2345678" when the controller holds a decimal other than the one given (the
+// row keeps fewer decimals than the text has); nothing otherwise.
+std::optional<std::string> RoundingNote(const kvx7::Entry& entry, std::string_view given, const kvx7::Value& held);
+
+// "no setting 'out-spam'; did you mean 'out-span'?": the nearest names (or exports, for a
+// name written as an export) by edit distance, or a pointer to the listing when none is near.
+std::string NoSettingText(std::string_view name);
 
 // The KIND column of the listing: "integer", "count", "decimal", "decimal(3)", "memory copy".
 std::string KindWord(const kvx7::Entry& entry);

@@ -431,6 +431,166 @@ constexpr const Entry* FindEntry(std::string_view nameOrExport) {
     return nullptr;
 }
 
+// ---- What values mean -------------------------------------------------------------------------------
+// The library only bounds the numbers; for the rows below the controller documents what some
+// values select, and front ends show that next to the number. A row that is not listed, and a
+// value its list leaves out, is the controller's to interpret and stays a plain number.
+struct ValueMeaning {
+    uint32_t value;
+    std::string_view meaning;
+};
+
+// The meanings of one row's values; part names the memory copy's byte they belong to ("what"),
+// empty for the value itself.
+struct ValueMeanings {
+    std::string_view exportName;
+    std::string_view part;
+    std::span<const ValueMeaning> values;
+};
+
+namespace catalogue_meanings {
+// clang-format off
+inline constexpr ValueMeaning kSetupMode[] = {{1, "setup mode (the output alarms)"}};
+inline constexpr ValueMeaning kFloodLight[] = {{0, "automatic"}, {1, "fixed level 1"}, {2, "fixed level 2"}, {3, "fixed level 3"},
+                                               {4, "fixed level 4"}};
+inline constexpr ValueMeaning kCalibration[] = {{0, "nothing"}, {1, "measure value A := the present value"},
+                                                {2, "measure value B := the present value"}, {3, "correct values := measure values"},
+                                                {4, "all four calibration values back to 0"}};
+inline constexpr ValueMeaning kLaserOff[] = {{0, "laser on"}, {1, "laser off (the output alarms)"}};
+inline constexpr ValueMeaning kAverageTimes[] = {
+    {0, "1 sample"}, {1, "2 samples"}, {2, "4 samples"}, {3, "8 samples"}, {4, "16 samples"}, {5, "32 samples"},
+    {6, "64 samples"}, {7, "128 samples"}, {8, "256 samples"}, {9, "512 samples"}, {10, "1024 samples"}, {11, "2048 samples"},
+    {12, "4096 samples"}, {13, "8192 samples"}, {14, "16384 samples"}, {15, "32768 samples"}, {16, "65536 samples"}};
+inline constexpr ValueMeaning kAnalogScaling[] = {{0, "nothing"}, {1, "scaling measure value A := the present value"},
+                                                  {2, "scaling measure value B := the present value"},
+                                                  {3, "scaling voltages A and B back to defaults"},
+                                                  {4, "all four scaling values back to defaults"}};
+inline constexpr ValueMeaning kSamplingCycle[] = {{0, "20 us"}, {1, "50 us"}, {2, "100 us"}, {3, "200 us"}, {4, "500 us"},
+                                                  {5, "1 ms"},  {6, "2 ms"},  {7, "5 ms"},   {8, "10 ms"},  {9, "20 ms"}};
+inline constexpr ValueMeaning kOutConfigCopy[] = {{0, "OUT1 to OUT2"}, {1, "OUT2 to OUT1"}, {2, "head A to head B"},
+                                                  {3, "head B to head A"}, {4, "OUT1 to OUT2 and head A to head B"}};
+inline constexpr ValueMeaning kMemoryCopyWhat[] = {{0, "everything (heads, outputs, common)"}, {1, "the head and output settings"},
+                                                   {2, "the common settings"}};
+inline constexpr ValueMeaning kMemoryInitialize[] = {{0, "the active memory"}, {1, "all memories"}, {2, "the system settings"},
+                                                     {3, "the limit data"}, {4, "everything (memory 0 becomes active)"}};
+inline constexpr ValueMeaning kMemorySave[] = {{0, "the active memory"}, {1, "all memories"},
+                                               {2, "the system settings, the active memory number and the limit data"}};
+inline constexpr ValueMeaning kBufferingMode[] = {{1, "continuous: all 96000 points, then the latest kept"}};
+inline constexpr ValueMeaning kBufferingType[] = {{0, "the start is the trigger"}, {1, "an event of either output"},
+                                                  {2, "events of both outputs at the same sample"}};
+inline constexpr ValueMeaning kBufferingRate[] = {
+    {0, "every sample"}, {1, "every 2nd sample"}, {2, "every 4th sample"}, {3, "every 8th sample"}, {4, "every 16th sample"},
+    {5, "every 32nd sample"}, {6, "every 64th sample"}, {7, "every 128th sample"}, {8, "every 256th sample"},
+    {9, "every 512th sample"}, {10, "every 1024th sample"}, {11, "every 2048th sample"}, {12, "every 4096th sample"},
+    {13, "every 8192nd sample"}, {14, "every 16384th sample"}, {15, "every 32768th sample"}};
+inline constexpr ValueMeaning kEventCondition[] = {{0, "never"}, {1, "High"}, {2, "Go"}, {3, "Low"}, {4, "High or Low"},
+                                                   {5, "turns High"}, {6, "turns Go"}, {7, "turns Low"}, {8, "an alarm"}};
+inline constexpr ValueMeaning kSelfStop[] = {{0, "off: keeps the latest points until stopped"},
+                                             {1, "on: stops when the store count is reached"}};
+inline constexpr ValueMeaning kBuffering[] = {{0, "stopped (write: stop)"}, {1, "recording (write: start anew)"}};
+inline constexpr ValueMeaning kJudgeThreshold[] = {{0, "no threshold"}};
+inline constexpr ValueMeaning kBufferState[] = {{0, "stopped"}, {1, "waiting for the trigger"}, {2, "storing"}, {3, "stopped by itself"}};
+
+// In the order of the catalogue's rows.
+inline constexpr ValueMeanings kTables[] = {
+    {"KVX7_HeadSetupMode", "", kSetupMode},
+    {"KVX7_ExecFloodLight", "", kFloodLight},
+    {"KVX7_ExecCaliburation", "", kCalibration},
+    {"KVX7_HeadLaserOff", "", kLaserOff},
+    {"KVX7_OutAverageTimes", "", kAverageTimes},
+    {"KVX7_ExecAnalogScaling", "", kAnalogScaling},
+    {"KVX7_CmnSamplingCycle", "", kSamplingCycle},
+    {"KVX7_ExecOutConfigCopy", "", kOutConfigCopy},
+    {"KVX7_ExecMemCopy", "what", kMemoryCopyWhat},
+    {"KVX7_ExecMemInitialize", "", kMemoryInitialize},
+    {"KVX7_ExecMemSave", "", kMemorySave},
+    {"KVX7_BufferingMode", "", kBufferingMode},
+    {"KVX7_BufferingType", "", kBufferingType},
+    {"KVX7_BufferingRate", "", kBufferingRate},
+    {"KVX7_BufferEventCondition", "", kEventCondition},
+    {"KVX7_BufferSelfStop", "", kSelfStop},
+    {"KVX7_ExecBuffering", "", kBuffering},
+    {"KVX7_BufferUpperLimit1JudgeCount", "", kJudgeThreshold},
+    {"KVX7_BufferUpperLimit2JudgeCount", "", kJudgeThreshold},
+    {"KVX7_BufferLowerLimit1JudgeCount", "", kJudgeThreshold},
+    {"KVX7_BufferLowerLimit2JudgeCount", "", kJudgeThreshold},
+    {"KVX7_GetBufferState", "", kBufferState},
+};
+// clang-format on
+
+// Every table names a row once (a part of the memory copy only there), and its values rise
+// strictly within the row's (or the part's) limits.
+constexpr bool MeaningsAreConsistent() {
+    for (std::size_t i = 0; i < std::size(kTables); ++i) {
+        const ValueMeanings& table = kTables[i];
+        // The row by its export (compared by name: an address is no constant under every build).
+        std::size_t row = 0;
+        while (row < std::size(catalogue_rows::kEntries) && catalogue_rows::kEntries[row].exportName != table.exportName) {
+            ++row;
+        }
+        if (row == std::size(catalogue_rows::kEntries) || table.values.empty()) {
+            return false;
+        }
+        const Entry& entry = catalogue_rows::kEntries[row];
+        double minimum = entry.minimum;
+        double maximum = entry.maximum;
+        if (entry.type == ValueType::MemoryCopy) {
+            bool found = false;
+            for (const MemoryCopyPart& part : kMemoryCopyParts) {
+                if (part.name == table.part) {
+                    found = true;
+                    minimum = part.minimum;
+                    maximum = part.maximum;
+                }
+            }
+            if (!found) {
+                return false;
+            }
+        } else if (!table.part.empty() || entry.type == ValueType::Decimal) {
+            return false;
+        }
+        for (std::size_t v = 0; v < table.values.size(); ++v) {
+            const ValueMeaning& meaning = table.values[v];
+            if (meaning.value < minimum || meaning.value > maximum || meaning.meaning.empty() ||
+                (v > 0 && meaning.value <= table.values[v - 1].value)) {
+                return false;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (kTables[j].exportName == table.exportName && kTables[j].part == table.part) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(MeaningsAreConsistent(), "every table of meanings names a row (and part) once, its values rising within the limits");
+}  // namespace catalogue_meanings
+
+// Every table of meanings, in the order of the catalogue's rows.
+constexpr std::span<const ValueMeanings> MeaningTables() { return catalogue_meanings::kTables; }
+
+// The meanings of a row's values (of the memory copy's part "what" when part names it); empty
+// when the controller documents none.
+constexpr std::span<const ValueMeaning> MeaningsOf(const Entry& entry, std::string_view part = {}) {
+    for (const ValueMeanings& table : MeaningTables()) {
+        if (table.exportName == entry.exportName && table.part == part) {
+            return table.values;
+        }
+    }
+    return {};
+}
+
+// What one value of a row means; empty when it is not documented.
+constexpr std::string_view MeaningOf(const Entry& entry, uint32_t value, std::string_view part = {}) {
+    for (const ValueMeaning& meaning : MeaningsOf(entry, part)) {
+        if (meaning.value == value) {
+            return meaning.meaning;
+        }
+    }
+    return {};
+}
+
 // ---- Targets ----------------------------------------------------------------------------------------
 // One head or output a setting is addressed at, or the controller as a whole.
 struct Target {

@@ -1,7 +1,10 @@
-// info, get and set against a virtual controller made for the run (--sim): the values it
-// starts with, what a write leaves in it, and values refused before anything is sent.
+// info, get, set and measure's options against a virtual controller made for the run (--sim):
+// the values it starts with, what a write leaves in it, names as people type them, and values
+// refused before anything is sent.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -166,7 +169,54 @@ TEST(Set, ShowsWhatTheControllerHoldsAfterTheWrite) {
 TEST(Set, HumanOutputIsTheSettingsTable) {
     const Outcome outcome = RunTool({"--sim", "set", "out-scaling-voltage-value-b", "--out", "2", "--", "-1.2345678"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "SETTING                      TARGET  VALUE\nout-scaling-voltage-value-b  OUT2    -1.234000\n");
+    EXPECT_EQ(outcome.out, "SETTING                      TARGET  VALUE\nout-scaling-voltage-value-b  OUT2    -1.234 (rounded from -1.2345678)\n");
+}
+
+// The cells of a table's line: the text between runs of two or more spaces.
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        std::size_t gap = line.find("  ", at);
+        cells.push_back(line.substr(at, gap == std::string::npos ? std::string::npos : gap - at));
+        if (gap == std::string::npos) {
+            break;
+        }
+        at = line.find_first_not_of(' ', gap);
+    }
+    return cells;
+}
+
+// A decimal with more digits than the setting keeps: shown as the controller holds it, with
+// the decimals it keeps, and noted.
+TEST(Set, ADecimalIsShownAsKeptAndNotedWhenItWasRounded) {
+    const struct {
+        std::vector<std::string> arguments;  // after "set"
+        std::vector<std::string> row;        // the table's row
+    } cases[] = {
+        // Three decimals kept: the fourth to sixth are dropped.
+        {{"out-scaling-voltage-value-a", "1.2345678", "--out", "1"}, {"out-scaling-voltage-value-a", "OUT1", "1.234 (rounded from 1.2345678)"}},
+        {{"out-fixed-value-input", "2.5", "--out", "2"}, {"out-fixed-value-input", "OUT2", "2.500"}},
+        {{"out-analog-out-on-unfixed", "-10.8", "--out", "1"}, {"out-analog-out-on-unfixed", "OUT1", "-10.800"}},
+        // Six kept: a seventh is rounded on the wire.
+        {{"out-span", "1.2345678", "--out", "1"}, {"out-span", "OUT1", "1.234568 (rounded from 1.2345678)"}},
+        {{"out-span", "1.5", "--out", "1"}, {"out-span", "OUT1", "1.500000"}},
+        {{"out-offset-input", "1e-7", "--out", "2"}, {"out-offset-input", "OUT2", "0.000000 (rounded from 1e-7)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+        std::vector<std::string> arguments{"--sim", "set"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const std::vector<std::string> lines = Lines(outcome.out);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(Cells(lines[0]), (std::vector<std::string>{"SETTING", "TARGET", "VALUE"}));
+        EXPECT_EQ(Cells(lines[1]), c.row);
+    }
+    // get shows the decimals kept too (a fresh controller's scaling voltage A is 10).
+    EXPECT_EQ(RunTool({"--sim", "get", "out-scaling-voltage-value-a", "--out", "1"}).out,
+              "SETTING                      TARGET  VALUE\nout-scaling-voltage-value-a  OUT1    10.000\n");
 }
 
 struct Refused {
@@ -198,19 +248,18 @@ TEST(ArgumentErrors, AreRefusedBeforeAnythingIsSent) {
         {{"set", "exec-mem-copy", "1,16,0"}, "to '16' is outside 0 to 15"},
         {{"set", "exec-mem-copy", "1,2,3"}, "what '3' is outside 0 to 2"},
         {{"set", "exec-mem-copy", "1,2"}, "is not FROM,TO,WHAT"},
-        {{"set", "out-span", "nan", "--out", "1"}, "'nan' is not a decimal number"},
-        {{"set", "out-span", "inf", "--out", "1"}, "'inf' is not a decimal number"},
-        {{"set", "out-span", "1,5", "--out", "1"}, "'1,5' is not a decimal number"},
+        {{"set", "out-span", "nan", "--out", "1"}, "'nan' is not a number"},
+        {{"set", "out-span", "inf", "--out", "1"}, "'inf' is not a number"},
+        {{"set", "out-span", "1,5", "--out", "1"}, "'1,5' is not a number"},
         {{"set", "out-average-times", "1.5", "--out", "1"}, "'1.5' is not a whole number"},
-        {{"set", "out-average-times", "--out", "1", "--", "-1"}, "'-1' is not a whole number"},
-        {{"set", "cmn-sampling-cycle", "99999999999999999999"}, "is not a whole number"},
+        {{"set", "out-average-times", "--out", "1", "--", "-1"}, "'-1' is outside 0 to 16"},
+        {{"set", "cmn-sampling-cycle", "99999999999999999999"}, "'99999999999999999999' is outside 0 to 9"},
         {{"set", "out-span", "1.0"}, "out-span needs --out 1|2"},
         {{"set", "head-setup-mode", "1", "--out", "1"}, "head-setup-mode needs --head A|B"},
         {{"set", "cmn-sampling-cycle", "1", "--head", "A"}, "give neither --head nor --out"},
         {{"set", "alarm-state", "1", "--out", "1"}, "alarm-state is read-only"},
         {{"set", "no-such-setting", "1"}, "no setting 'no-such-setting'"},
         {{"get", "exec-mem-save"}, "exec-mem-save cannot be read"},
-        {{"get", "KVX7_OutSpan"}, "no setting 'KVX7_OutSpan'"},
         {{"get", "out-span", "--head", "A"}, "--head given"},
         {{"get", "cmn-sampling-cycle", "--out", "1"}, "--out given"},
         {{"get", "out-span", "--out", "3"}, "--out"},
@@ -236,6 +285,238 @@ TEST(ArgumentErrors, AreRefusedBeforeAnythingIsSent) {
         EXPECT_THAT(outcome.err, HasSubstr(c.message));
         EXPECT_EQ(outcome.out, "");
         EXPECT_THAT(Requests(trace), ::testing::IsEmpty());
+    }
+}
+
+// The rows of the checked-in listing's data (the golden settings.json), in their order.
+nlohmann::ordered_json CatalogueRows() {
+    return nlohmann::ordered_json::parse(ReadFile(std::string(KVX7CTL_GOLDEN_DIR) + "/settings.json"))["entries"];
+}
+
+TEST(GetAll, ReadsEveryReadableSettingAndStateAtEveryTargetInTheOrderOfTheListing) {
+    const Outcome outcome = RunTool({"--sim", "--json", "get", "--all"});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const nlohmann::ordered_json all = nlohmann::ordered_json::parse(outcome.out);
+    std::vector<std::string> expected;  // name, or name.target
+    for (const auto& row : CatalogueRows()) {
+        if (row["access"] == "read" || row["access"] == "read-write") {
+            if (row["targets"].empty()) {
+                expected.push_back(row["name"]);
+            }
+            for (const auto& target : row["targets"]) {
+                expected.push_back(row["name"].get<std::string>() + "." + target.get<std::string>());
+            }
+        }
+    }
+    std::vector<std::string> read;
+    for (const auto& [name, value] : all.items()) {
+        if (!value.is_object()) {
+            read.push_back(name);
+        }
+        for (const auto& [target, each] : value.items()) {
+            if (value.is_object()) {
+                read.push_back(name + "." + target);
+            }
+        }
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_FALSE(all.contains("exec-mem-save"));  // actions are not read
+    // A fresh controller's values among them.
+    EXPECT_EQ(all["out-span"], Json::parse(R"({"1": 1.0, "2": 1.0})"));
+    EXPECT_EQ(all["head-flood-light-ajust"], Json::parse(R"({"A": 10, "B": 10})"));
+    EXPECT_EQ(all["cmn-sampling-cycle"], 2);
+    EXPECT_EQ(all["buffer-store-num"], 1000);
+    EXPECT_EQ(all["buffer-self-stop"], 1);
+
+    // The table, with --head picking one head; outputs and the rest are read whole.
+    const Outcome table = RunTool({"--sim", "get", "--all", "--head", "B"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    EXPECT_EQ(Cells(lines.at(0)), (std::vector<std::string>{"SETTING", "TARGET", "VALUE"}));
+    EXPECT_EQ(Cells(lines.at(1)), (std::vector<std::string>{"head-setup-mode", "head B", "0"}));
+    EXPECT_THAT(table.out, ::testing::Not(HasSubstr("head A")));
+    EXPECT_THAT(table.out, HasSubstr("\nout-span "));
+    EXPECT_EQ(Cells(lines.back()), (std::vector<std::string>{"status", "-", "0"}));
+}
+
+// Several NAME=VALUE at once, each at the target of its kind, written in the order given.
+TEST(SetSeveral, WritesEachInTurnAndShowsWhatTheControllerHolds) {
+    TempFolder folder;
+    const std::string trace = folder / "trace.log";
+    const Outcome outcome = RunTool({"--sim", "--json", "set", "--out", "2", "out-span=1.5", "out-offset-input=-0.25",
+                                     "KVX7_CmnSamplingCycle=4", "--head", "a", "head-optical-filter=3"},
+                                    {"FTD2XX_TRACE=" + trace});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(Json::parse(outcome.out), Json::parse(R"({"out-span": {"2": 1.5}, "out-offset-input": {"2": -0.25},
+                                                        "cmn-sampling-cycle": 4, "head-optical-filter": {"A": 3}})"));
+    // Each write followed by a read of what was kept: the command code and the UnitCode.
+    std::vector<std::string> codes;
+    for (const std::string& request : Requests(trace)) {
+        codes.push_back(request.substr(4, 4));
+    }
+    EXPECT_THAT(codes, ::testing::ElementsAre("WMK4", "RMK4", "WML4", "RML4", "WSP5", "RSP5", "WCM1", "RCM1"));
+
+    const Outcome table = RunTool({"--sim", "set", "--out", "1", "out-span=2", "out-average-times=4"});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "SETTING            TARGET  VALUE\n"
+              "out-span           OUT1    2.000000\n"
+              "out-average-times  OUT1    4\n");
+}
+
+TEST(SetSeveral, AnyBadAssignmentRefusesThemAllBeforeAnythingIsSent) {
+    const Refused cases[] = {
+        {{"set", "--out", "1", "out-span=1.5", "out-average-times=17"}, "set out-average-times OUT1: '17' is outside 0 to 16"},
+        {{"set", "--out", "1", "out-span=1.5", "head-setup-mode=1"}, "set: head-setup-mode needs --head A|B"},
+        {{"set", "--out", "1", "out-span=1.5", "out-span=2"}, "set: out-span OUT1 is given twice"},
+        {{"set", "out-span=1.5", "cmn-sampling-cycle"}, "set: 'cmn-sampling-cycle' is not NAME=VALUE"},
+        {{"set", "=1"}, "set: '=1' is not NAME=VALUE"},
+        {{"set", "cmn-sampling-cycle", "1", "cmn-off-daley", "2"}, "set: give NAME VALUE, or one or more NAME=VALUE"},
+        {{"set", "--head", "A", "cmn-sampling-cycle=1", "out-span=1"}, "set: out-span needs --out 1|2"},
+        {{"set", "--out", "1", "cmn-sampling-cycle=1", "cmn-off-daley=2"}, "set: the settings named belong to the controller as a whole: give neither --head nor --out"},
+        {{"set", "--head", "A", "--out", "1", "out-span=1"}, "set: --head given, but none of the settings named belongs to a head"},
+        // Every problem is named, one a line.
+        {{"set", "--out", "1", "out-span=abc", "out-spam=1", "alarm-state=1", "cmn-sampling-cycle=3"},
+         "set: 3 problems; nothing was sent:\n  out-span OUT1: 'abc' is not a number (0.1 to 9.999999)\n"
+         "  no setting 'out-spam'; did you mean 'out-span'?\n  alarm-state is read-only\n"},
+    };
+    TempFolder folder;
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const std::string trace = folder / "trace.log";
+        std::vector<std::string> arguments{"--sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments, {"FTD2XX_TRACE=" + trace});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: " + c.message));
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_THAT(Requests(trace), ::testing::IsEmpty());
+    }
+}
+
+TEST(SetSeveral, AFailedWriteShowsThoseWrittenBeforeIt) {
+    // Every third exchange is answered with an error: the first write and its read pass, the
+    // second write fails and the third is not sent.
+    const Outcome outcome =
+        RunTool({"--sim", "--sim-options", "faults=error:every=3", "set", "cmn-sampling-cycle=3", "cmn-off-daley=1", "sys-console-language=1"});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_THAT(outcome.err, ::testing::StartsWith("kvx7ctl: set cmn-off-daley: "));
+    EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       3\n");
+}
+
+// Names as people type them: the export's name too, and the nearest names for a typo.
+TEST(Names, ExportsAreTakenAndTyposGetTheNearestNames) {
+    const Outcome byExport = RunTool({"--sim", "--json", "get", "KVX7_OutSpan", "KVX7_GetBufferState", "--out", "2"});
+    ASSERT_EQ(byExport.exitCode, 0) << byExport.err;
+    EXPECT_EQ(Json::parse(byExport.out), Json::parse(R"({"out-span": {"2": 1.0}, "buffer-state": {"2": 0}})"));
+
+    const Refused cases[] = {
+        {{"get", "out-spam"}, "kvx7ctl: get: no setting 'out-spam'; did you mean 'out-span'?\n"},
+        {{"get", "outspan", "--out", "1"}, "kvx7ctl: get: no setting 'outspan'; did you mean 'out-span'?\n"},
+        {{"get", "KVX7_OutSpam"}, "kvx7ctl: get: no setting 'KVX7_OutSpam'; did you mean 'KVX7_OutSpan'?\n"},
+        {{"set", "cmn-samplng-cycle", "2"}, "kvx7ctl: set: no setting 'cmn-samplng-cycle'; did you mean 'cmn-sampling-cycle'?\n"},
+        {{"get", "head-calib-measure-value-c"},
+         "kvx7ctl: get: no setting 'head-calib-measure-value-c'; did you mean 'head-calib-measure-value-a' or "
+         "'head-calib-measure-value-b'?\n"},
+        {{"get", "frobnicate"}, "kvx7ctl: get: no setting 'frobnicate' (kvx7ctl settings lists them)\n"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        std::vector<std::string> arguments{"--sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, c.message);
+    }
+}
+
+// Text where a number is expected is not a number, whatever the row; a number outside the
+// limits is outside them.
+TEST(Values, TextIsNotANumberAndANumberOutsideTheLimitsIsOutside) {
+    const Refused cases[] = {
+        {{"set", "out-span", "abc", "--out", "1"}, "set out-span OUT1: 'abc' is not a number (0.1 to 9.999999)"},
+        {{"set", "out-span", "", "--out", "1"}, "set out-span OUT1: '' is not a number"},
+        {{"set", "cmn-sampling-cycle", "abc"}, "set cmn-sampling-cycle: 'abc' is not a number (0 to 9)"},
+        {{"set", "cmn-sampling-cycle", "0x3"}, "set cmn-sampling-cycle: '0x3' is not a number"},
+        {{"set", "cmn-sampling-cycle", "2.5"}, "set cmn-sampling-cycle: '2.5' is not a whole number (0 to 9)"},
+        {{"set", "cmn-sampling-cycle", "10"}, "set cmn-sampling-cycle: '10' is outside 0 to 9"},
+        {{"set", "exec-mem-copy", "1,x,0"}, "set exec-mem-copy: to 'x' is not a number (0 to 15)"},
+        {{"set", "exec-mem-copy", "1,2,-1"}, "set exec-mem-copy: what '-1' is outside 0 to 2"},
+        {{"buffer", "configure", "--store-num", "many"}, "buffer configure --store-num: 'many' is not a number (1 to 96000)"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments{"--sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: " + c.message));
+    }
+    // A whole number with a sign is taken.
+    const Outcome signed_ = RunTool({"--sim", "--json", "set", "cmn-sampling-cycle", "+3"});
+    ASSERT_EQ(signed_.exitCode, 0) << signed_.err;
+    EXPECT_EQ(Json::parse(signed_.out), Json::parse(R"({"cmn-sampling-cycle": 3})"));
+}
+
+// What values select, where the controller documents it; the others stay numbers.
+TEST(Settings, NamesTheValuesTheControllerDocuments) {
+    const nlohmann::ordered_json listing = nlohmann::ordered_json::parse(RunTool({"settings", "--json"}).out);
+    std::map<std::string, Json> rows;
+    for (const auto& row : listing["entries"]) {
+        rows[row["name"]] = Json::parse(row.dump());
+    }
+    EXPECT_EQ(rows["exec-mem-save"]["values"],
+              Json::parse(R"J({"0": "the active memory", "1": "all memories",
+                              "2": "the system settings, the active memory number and the limit data"})J"));
+    EXPECT_EQ(rows["exec-mem-initialize"]["values"],
+              Json::parse(R"J({"0": "the active memory", "1": "all memories", "2": "the system settings", "3": "the limit data",
+                              "4": "everything (memory 0 becomes active)"})J"));
+    EXPECT_EQ(rows["exec-mem-copy"]["parts"][2]["values"],
+              Json::parse(R"J({"0": "everything (heads, outputs, common)", "1": "the head and output settings", "2": "the common settings"})J"));
+    EXPECT_FALSE(rows["exec-mem-copy"]["parts"][0].contains("values"));  // memory numbers
+    EXPECT_EQ(rows["buffering-type"]["values"],
+              Json::parse(R"J({"0": "the start is the trigger", "1": "an event of either output", "2": "events of both outputs at the same sample"})J"));
+    // Of the buffering modes only continuous recording is documented.
+    EXPECT_EQ(rows["buffering-mode"]["values"].size(), 1u);
+    EXPECT_TRUE(rows["buffering-mode"]["values"].contains("1"));
+    EXPECT_EQ(rows["buffer-state"]["values"],
+              Json::parse(R"J({"0": "stopped", "1": "waiting for the trigger", "2": "storing", "3": "stopped by itself"})J"));
+    EXPECT_EQ(rows["cmn-sampling-cycle"]["values"]["2"], "100 us");
+    EXPECT_EQ(rows["buffer-event-condition"]["values"]["4"], "High or Low");
+    for (const char* plain : {"out-span", "exec-mem-change", "head-optical-filter", "sys-rs232c-baudrate", "out-measure-mode"}) {
+        EXPECT_FALSE(rows[plain].contains("values")) << plain;
+    }
+
+    // The listing's last column.
+    const Outcome text = RunTool({"settings"});
+    ASSERT_EQ(text.exitCode, 0);
+    const std::vector<std::string> lines = Lines(text.out);
+    EXPECT_EQ(Cells(lines.at(0)).back(), "VALUES");
+    for (const std::string& line : lines) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.front() == "exec-mem-save") {
+            EXPECT_EQ(cells.back(), "0=the active memory; 1=all memories; 2=the system settings, the active memory number and the limit data");
+        } else if (cells.front() == "exec-mem-copy") {
+            EXPECT_EQ(cells.back(), "what: 0=everything (heads, outputs, common); 1=the head and output settings; 2=the common settings");
+        } else if (cells.front() == "out-span") {
+            EXPECT_EQ(cells.back(), "KVX7_OutSpan");  // nothing after the export
+        }
+    }
+}
+
+// --rate and --count each imply --watch; --count 0 watches until interrupted. A controller
+// that answers every third request with an error ends the watch after two readings.
+TEST(Measure, RateAndCountImplyWatching) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--rate", "100"}, std::vector<std::string>{"--count", "0", "--rate", "100"}}) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        std::vector<std::string> arguments{"--sim", "--sim-options", "faults=error:every=3", "measure"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.exitCode, 3);
+        const std::vector<std::string> lines = Lines(outcome.out);
+        ASSERT_EQ(lines.size(), 3u);  // the header and two readings
+        EXPECT_EQ(lines[0], "    TIME          OUT1  H G L A          OUT2  H G L A");
+        EXPECT_THAT(outcome.err, ::testing::StartsWith("kvx7ctl: measure: "));
     }
 }
 
