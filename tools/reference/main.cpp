@@ -75,6 +75,7 @@ std::string Entry(const ExportDoc& doc) {
     Field(out, "UnitCode", doc.unit);
     Field(out, "Value", doc.value);
     Field(out, "Limits", doc.limits);
+    Field(out, "Values", doc.meanings);
     Field(out, "kvx7ctl", doc.kvx7ctl);
     out += "- Results:\n";
     for (const reference::Outcome& outcome : doc.results) {
@@ -117,6 +118,8 @@ constexpr std::string_view kReading =
     "in the request and requires a matching one in the reply, zero puts `**` in both.\n"
     "- Request codes: the three-letter command codes of the request the export sends; UnitCode: the character at byte 7 of that "
     "request, which addresses the part of the controller.\n"
+    "- Values: what each value selects, where the controller documents it (the catalogue's meanings; `kvx7ctl settings` "
+    "shows them too); the other values are the controller's.\n"
     "- Value and Limits: the value's type and its inclusive limits, applied to a value before it is written (nothing is sent "
     "when it is outside) and to a value read back.\n"
     "- kvx7ctl: the command-line tool's name for the setting or the command that uses the export.\n"

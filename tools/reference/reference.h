@@ -30,6 +30,7 @@ struct ExportDoc {
     std::string unit;       // UnitCode
     std::string value;      // value type
     std::string limits;
+    std::string meanings;  // what the values select, where the controller documents it
     std::string kvx7ctl;
     std::string note;  // anything a caller must know beyond the fields; may be empty
     std::vector<Outcome> results;

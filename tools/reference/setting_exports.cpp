@@ -1,5 +1,6 @@
 // The setting and state exports, one entry per catalogue row.
 #include <algorithm>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -156,6 +157,28 @@ std::string LimitsText(const Entry& entry) {
     return range + ", inclusive; " + applied;
 }
 
+// "0 = ..., 1 = ..." of a row's documented values; for the memory copy, of its parts.
+std::string MeaningsText(const Entry& entry) {
+    const auto list = [](std::span<const kvx7::ValueMeaning> meanings) {
+        std::string text;
+        for (const kvx7::ValueMeaning& meaning : meanings) {
+            text += (text.empty() ? "" : ", ") + std::string("`") + std::to_string(meaning.value) + "` " + std::string(meaning.meaning);
+        }
+        return text;
+    };
+    if (entry.type != ValueType::MemoryCopy) {
+        return list(kvx7::MeaningsOf(entry));
+    }
+    std::string text;
+    for (const kvx7::MemoryCopyPart& part : kvx7::kMemoryCopyParts) {
+        const std::string values = list(kvx7::MeaningsOf(entry, part.name));
+        if (!values.empty()) {
+            text += (text.empty() ? "" : "; ") + std::string(part.name) + ": " + values;
+        }
+    }
+    return text;
+}
+
 std::string Kvx7ctlText(const Entry& entry) {
     std::string commands;
     if (entry.readable()) {
@@ -267,6 +290,7 @@ std::vector<ExportDoc> SettingExports() {
         doc.unit = UnitText(entry);
         doc.value = ValueText(entry);
         doc.limits = LimitsText(entry);
+        doc.meanings = MeaningsText(entry);
         doc.kvx7ctl = Kvx7ctlText(entry);
         doc.note = NoteOf(entry);
         doc.results = ResultsOf(entry);
