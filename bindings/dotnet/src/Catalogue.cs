@@ -250,21 +250,30 @@ namespace Kvx7
 
         static Loaded Load()
         {
-            var root = Json.Parse(Text()) as Dictionary<string, object>;
+            var entries = Parse(Text());
+            var byName = new Dictionary<string, CatalogueEntry>(StringComparer.Ordinal);
+            foreach (CatalogueEntry entry in entries)
+            {
+                byName[entry.Name] = entry;
+                byName[entry.Export] = entry;
+            }
+            return new Loaded { Entries = entries, ByName = byName };
+        }
+
+        // The rows of a catalogue text, each bound to its export.
+        internal static ReadOnlyCollection<CatalogueEntry> Parse(string text)
+        {
+            var root = Json.Parse(text) as Dictionary<string, object>;
             if (root == null || !"kvx7-catalogue".Equals(Field(root, "format")))
             {
                 throw new InvalidDataException("the embedded catalogue is not a kvx7-catalogue");
             }
             var entries = new List<CatalogueEntry>();
-            var byName = new Dictionary<string, CatalogueEntry>(StringComparer.Ordinal);
             foreach (object item in (List<object>)Field(root, "entries"))
             {
-                CatalogueEntry entry = Row((Dictionary<string, object>)item);
-                entries.Add(entry);
-                byName[entry.Name] = entry;
-                byName[entry.Export] = entry;
+                entries.Add(Row((Dictionary<string, object>)item));
             }
-            return new Loaded { Entries = entries.AsReadOnly(), ByName = byName };
+            return entries.AsReadOnly();
         }
 
         // One row; keys this binding does not know are left alone, so that newer catalogues load.
