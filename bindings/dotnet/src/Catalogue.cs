@@ -113,11 +113,12 @@ namespace Kvx7
     /// <summary>One of the memory copy's three bytes and its limits.</summary>
     public sealed class MemoryCopyPart
     {
-        internal MemoryCopyPart(string name, uint minimum, uint maximum)
+        internal MemoryCopyPart(string name, uint minimum, uint maximum, ReadOnlyDictionary<uint, string> values)
         {
             Name = name;
             Minimum = minimum;
             Maximum = maximum;
+            Values = values;
         }
 
         /// <summary>"from", "to" or "what".</summary>
@@ -126,6 +127,8 @@ namespace Kvx7
         public uint Minimum { get; private set; }
         /// <summary>Inclusive upper limit.</summary>
         public uint Maximum { get; private set; }
+        /// <summary>What each value selects, where the controller documents it; empty otherwise.</summary>
+        public ReadOnlyDictionary<uint, string> Values { get; private set; }
     }
 
     /// <summary>One setting or state: the name every front end uses, its export, what it is addressed at,
@@ -164,6 +167,16 @@ namespace Kvx7
         public string ReadCode { get; internal set; }
         /// <summary>The request code of a write; null where it cannot be written.</summary>
         public string WriteCode { get; internal set; }
+
+        /// <summary>What each value selects ("0": "1 sample"), where the controller documents it; empty otherwise.</summary>
+        public ReadOnlyDictionary<uint, string> Values { get; internal set; }
+
+        /// <summary>What a value selects; null where the catalogue does not say.</summary>
+        public string MeaningOf(uint value)
+        {
+            string meaning;
+            return Values.TryGetValue(value, out meaning) ? meaning : null;
+        }
 
         /// <summary>A state or a setting that can be read back.</summary>
         public bool Readable { get { return Access == Access.Read || Access == Access.ReadWrite; } }
@@ -304,7 +317,8 @@ namespace Kvx7
                 foreach (object item in (List<object>)Field(row, "parts"))
                 {
                     var part = (Dictionary<string, object>)item;
-                    parts.Add(new MemoryCopyPart((string)Field(part, "name"), (uint)(double)Field(part, "min"), (uint)(double)Field(part, "max")));
+                    parts.Add(new MemoryCopyPart((string)Field(part, "name"), (uint)(double)Field(part, "min"), (uint)(double)Field(part, "max"),
+                                                 Meanings(part)));
                 }
             }
             else
@@ -313,12 +327,32 @@ namespace Kvx7
                 entry.Maximum = (double)Field(row, "max");
             }
             entry.Parts = parts.AsReadOnly();
+            entry.Values = Meanings(row);
             if (entry.Type == SettingType.Decimal)
             {
                 entry.Decimals = (int)(double)Field(row, "decimals");
             }
             entry.Call = ExportCalls.Bind(entry);
             return entry;
+        }
+
+        // "values": {"0": "1 sample", ...}; keys that are not whole numbers are skipped.
+        static ReadOnlyDictionary<uint, string> Meanings(Dictionary<string, object> row)
+        {
+            var meanings = new Dictionary<uint, string>();
+            var values = Optional(row, "values") as Dictionary<string, object>;
+            if (values != null)
+            {
+                foreach (KeyValuePair<string, object> pair in values)
+                {
+                    uint value;
+                    if (uint.TryParse(pair.Key, NumberStyles.None, CultureInfo.InvariantCulture, out value) && pair.Value is string)
+                    {
+                        meanings[value] = (string)pair.Value;
+                    }
+                }
+            }
+            return new ReadOnlyDictionary<uint, string>(meanings);
         }
 
         static object Field(Dictionary<string, object> row, string key)

@@ -51,6 +51,7 @@ namespace Kvx7.Tests
             Assert.IsNull(copy.ReadCode);
             CollectionAssert.AreEqual(new[] { "from", "to", "what" }, copy.Parts.Select(p => p.Name));
             Assert.AreEqual("0 to 15, 0 to 15, 0 to 2", copy.RangeText);
+            Assert.IsNotEmpty(copy.Parts[2].Values, "what a copy of 'what' selects");
 
             Assert.AreEqual(3, Catalogue.Find("out-scaling-voltage-value-a").Decimals, "a three-decimal row");
             Assert.AreEqual(CallShape.PortStatus, Catalogue.Find("status").Shape);
@@ -62,7 +63,7 @@ namespace Kvx7.Tests
   {""name"": ""out-average-times"", ""export"": ""KVX7_OutAverageTimes"", ""family"": ""output"", ""shape"": ""selector-direction"",
    ""target"": ""out"", ""targets"": [""1"", ""2""], ""access"": ""read-write"", ""type"": ""integer"", ""min"": 0, ""max"": 16,
    ""backup"": true, ""read-code"": ""RAV"", ""write-code"": ""WAV"", ""unit"": ""3"",
-   ""values"": [{""value"": 0, ""meaning"": ""1 time""}, {""value"": 1, ""meaning"": ""2 times""}]}]}";
+   ""values"": {""0"": ""1 sample"", ""1"": ""2 samples""}, ""later"": [{""value"": 0, ""meaning"": ""1 time""}, null, 2.5e1]}]}";
 
         [Test]
         public void KeysThisBindingDoesNotKnowAreLeftAlone()
@@ -71,6 +72,9 @@ namespace Kvx7.Tests
             Assert.AreEqual("out-average-times", row.Name);
             Assert.AreEqual(16.0, row.Maximum);
             Assert.AreEqual("0 to 16", row.RangeText);
+            Assert.AreEqual("2 samples", row.MeaningOf(1));
+            Assert.IsNull(row.MeaningOf(2));
+            Assert.IsEmpty(Catalogue.Parse(OneRow.Replace("\"values\"", "\"meanings\"")).Single().Values);
         }
 
         [Test]
