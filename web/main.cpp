@@ -1,0 +1,288 @@
+// kvx7-web: the commissioning page. Serves the controllers it owns (chosen as kvx7ctl chooses
+// them) through a JSON API and a page built into the program, on 127.0.0.1 unless told
+// otherwise; any other address needs an access token.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "assets.h"
+#include "service.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3 };
+
+struct Options {
+    std::vector<std::string> serials;
+    std::vector<uint32_t> indexes;
+    std::vector<std::string> sims;
+    std::string simOptions;
+    std::string listen = "127.0.0.1";
+    int port = 8077;
+    std::string token;
+    std::vector<std::string> allowHosts;
+    uint32_t timeoutMs = 1000;
+    bool noBcc = false;
+};
+
+bool Loopback(const std::string& address) { return address.starts_with("127.") || address == "::1" || address == "localhost"; }
+
+std::string MadeToken() {
+    std::random_device random;
+    std::string token;
+    constexpr char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) {
+        token += hex[random() % 16];
+    }
+    return token;
+}
+
+[[noreturn]] void Fail(int code, const std::string& message) {
+    std::cerr << "kvx7-web: " << message << std::endl;
+    std::exit(code);
+}
+
+// The serial numbers to serve: those named, those at the indexes named, or every one listed.
+std::vector<std::pair<std::string, uint32_t>> Chosen(const Options& options) {
+    std::vector<kvx7::ControllerInfo> listed;
+    try {
+        listed = kvx7::list();
+    } catch (const kvx7::Error& error) {
+        Fail(kExitNoDevice, std::string("list: ") + error.what());
+    }
+    std::vector<std::pair<std::string, uint32_t>> chosen;
+    const auto add = [&](const std::string& serial) {
+        for (const kvx7::ControllerInfo& info : listed) {
+            if (info.serial == serial) {
+                chosen.emplace_back(serial, info.index);
+                return;
+            }
+        }
+        Fail(kExitNoDevice, "no controller " + serial + " is listed");
+    };
+    for (const std::string& serial : options.serials) {
+        add(serial);
+    }
+    for (const std::string& serial : options.sims) {
+        add(serial);
+    }
+    for (const uint32_t index : options.indexes) {
+        if (index >= listed.size()) {
+            Fail(kExitNoDevice, "no controller at index " + std::to_string(index) + " (" + std::to_string(listed.size()) + " listed)");
+        }
+        chosen.emplace_back(listed[index].serial, index);
+    }
+    if (options.serials.empty() && options.sims.empty() && options.indexes.empty()) {
+        for (const kvx7::ControllerInfo& info : listed) {
+            chosen.emplace_back(info.serial, info.index);
+        }
+    }
+    if (chosen.empty()) {
+        Fail(kExitNoDevice, "no controller found");
+    }
+    return chosen;
+}
+
+// httplib's request as the service's: header names in lower case.
+kvx7web::Request FromHttp(const httplib::Request& in) {
+    kvx7web::Request request;
+    request.method = in.method;
+    request.path = in.path;
+    for (const auto& [key, value] : in.params) {
+        request.query.emplace(key, value);
+    }
+    for (const auto& [key, value] : in.headers) {
+        std::string name = key;
+        for (char& c : name) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        request.headers.emplace(name, value);
+    }
+    request.body = in.body;
+    return request;
+}
+
+std::string SampleEvent(const kvx7web::Sample& sample) {
+    Json event = {{"sequence", sample.sequence}, {"t", sample.seconds}, {"link", std::string(kvx7web::LinkWord(sample.link))}};
+    if (sample.measurement) {
+        Json outputs = Json::array();
+        for (const kvx7::OutputReading& reading : sample.measurement->outputs) {
+            outputs.push_back({{"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6},
+                               {"high", reading.high},
+                               {"go", reading.go},
+                               {"low", reading.low},
+                               {"ext-out1", reading.extOut1},
+                               {"ext-out2", reading.extOut2},
+                               {"alarm", reading.alarm}});
+        }
+        event["outputs"] = outputs;
+    }
+    if (sample.error) {
+        event["error"] = {{"error", std::string("measure: ") + sample.error->what()},
+                          {"operation", "measure"},
+                          {"export", sample.error->operation()},
+                          {"result", sample.error->name()},
+                          {"result-number", sample.error->result()},
+                          {"controller-code", sample.error->controllerCode() != 0 ? Json(sample.error->controllerCode()) : Json()}};
+    }
+    return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump() + "\n\n";
+}
+
+void Serve(httplib::Server& server, kvx7web::Service& service) {
+    const auto handler = [&service](const httplib::Request& in, httplib::Response& out) {
+        kvx7web::Response response = service.handle(FromHttp(in));
+        out.status = response.status;
+        for (const auto& [name, value] : response.headers) {
+            out.set_header(name, value);
+        }
+        if (!response.stream) {
+            out.set_content(response.body, response.contentType);
+            return;
+        }
+        // The stream: one event a sample as the subscription lets it through; a comment line
+        // every second without one keeps the connection and shows when the client has gone.
+        std::shared_ptr<kvx7web::Subscription> subscription = response.stream;
+        out.set_chunked_content_provider("text/event-stream", [subscription](size_t, httplib::DataSink& sink) {
+            const std::optional<kvx7web::Sample> sample = subscription->next(std::chrono::milliseconds(1000));
+            const std::string text = sample ? SampleEvent(*sample) : std::string(": waiting\n\n");
+            return sink.is_writable() && sink.write(text.data(), text.size());
+        });
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{"kvx7-web: the commissioning page for KVX7 controllers, served on 127.0.0.1"};
+    app.add_option("--serial", options.serials, "serve the controller with this serial number (repeat for more)");
+    app.add_option("--index", options.indexes, "serve the controller at this index of the list (repeat for more)");
+    app.add_option("--sim", options.sims, "serve virtual controllers with these serial numbers (SIM00001 when none named)")
+        ->expected(0, -1)
+        ->default_str("SIM00001");
+    app.add_option("--sim-options", options.simOptions, "driver options for the virtual controllers: seed=3:pacing=on");
+    app.add_option("--listen", options.listen, "the address to listen on (any other than 127.0.0.1 needs a token)")->capture_default_str();
+    app.add_option("--port", options.port, "the port; 0 picks a free one")->check(CLI::Range(0, 65535))->capture_default_str();
+    app.add_option("--token", options.token, "the access token every request must carry; made and printed when another address needs one");
+    app.add_option("--allow-host", options.allowHosts, "a further name the service is reached by (the Host header)");
+    app.add_option("--timeout", options.timeoutMs, "read and write timeouts in ms, set after open")->check(CLI::Range(1, 600000))->capture_default_str();
+    app.add_flag("--no-bcc", options.noBcc, "no block check code on requests and replies");
+    app.set_version_flag("--version", KVX7_WEB_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : kExitUsage;
+    }
+    if (app.count("--sim") > 0 && options.sims.empty()) {
+        options.sims.push_back("SIM00001");
+    }
+    if (!options.sims.empty()) {
+        std::string entries;
+        for (const std::string& serial : options.sims) {
+            entries += (entries.empty() ? "" : ",") + serial + (options.simOptions.empty() ? "" : ":" + options.simOptions);
+        }
+        ::setenv("FTD2XX_VIRTUAL", entries.c_str(), 1);
+    }
+    if (!Loopback(options.listen) && options.token.empty()) {
+        options.token = MadeToken();
+    }
+
+    // Signals go to one thread of their own, which stops the server; every other thread is
+    // started after they are blocked, so none of them takes one.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const uint32_t timeout = options.timeoutMs;
+    const bool bcc = !options.noBcc;
+    const auto open = [timeout, bcc](const std::string& serial) {
+        kvx7::Controller controller = kvx7::Controller::bySerial(serial);
+        controller.setBlockCheck(bcc);
+        controller.setTimeouts(std::chrono::milliseconds(timeout), std::chrono::milliseconds(timeout));
+        return controller;
+    };
+    std::vector<std::unique_ptr<kvx7web::ControllerWorker>> workers;
+    std::string served;
+    for (const auto& [serial, index] : Chosen(options)) {
+        workers.push_back(std::make_unique<kvx7web::ControllerWorker>(serial, index, open));
+        served += (served.empty() ? "" : ", ") + serial;
+        if (const auto error = workers.back()->lastError()) {
+            std::cerr << "kvx7-web: cannot open " << serial << " yet: " << error->what() << std::endl;
+        }
+    }
+
+    httplib::Server server;
+    // Every stream holds a thread of the pool while it lasts.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_payload_max_length(kvx7web::kMaxBodyBytes);
+    httplib::Headers headers;
+    for (const auto& [name, value] : kvx7web::SecurityHeaders()) {
+        headers.emplace(name, value);
+    }
+    server.set_default_headers(headers);
+    int port = options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(options.listen);
+    } else if (!server.bind_to_port(options.listen, port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        Fail(kExitCannotListen, "cannot listen on " + options.listen + " port " + std::to_string(options.port));
+    }
+
+    kvx7web::Security security;
+    security.token = options.token;
+    security.port = static_cast<uint16_t>(port);
+    security.hosts = {"127.0.0.1", "localhost", "[::1]"};
+    const bool wildcard = options.listen == "0.0.0.0" || options.listen == "::";
+    if (!wildcard) {
+        security.hosts.push_back(options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen);
+    } else {
+        char name[256] = {};
+        if (::gethostname(name, sizeof name - 1) == 0) {
+            security.hosts.emplace_back(name);
+        }
+    }
+    security.hosts.insert(security.hosts.end(), options.allowHosts.begin(), options.allowHosts.end());
+    kvx7web::Service service(std::move(workers), security, kvx7web::PageAssets());
+    Serve(server, service);
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&server, &stopped, signals] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        stopped = true;
+        server.stop();
+    });
+    const std::string shown = wildcard ? "127.0.0.1" : options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
+    std::cout << "kvx7-web: serving " << served << " on http://" << shown << ":" << port << "/"
+              << (options.token.empty() ? "" : "?token=" + options.token) << std::endl;
+    server.listen_after_bind();
+    if (!stopped) {
+        ::kill(::getpid(), SIGTERM);  // the server ended by itself: the stopper ends too
+    }
+    stopper.join();
+    return 0;
+}

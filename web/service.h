@@ -1,0 +1,82 @@
+// kvx7-web's request handling, free of any HTTP library: a request (method, path, query,
+// headers, body) goes in, a response (status, headers, body, or a measurement stream) comes
+// out. The HTTP server (main.cpp) only carries them; the fuzz target drives Service::handle
+// directly.
+#ifndef KVX7_WEB_SERVICE_H
+#define KVX7_WEB_SERVICE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "worker.h"
+
+namespace kvx7web {
+
+// Header names are kept lower case; the query is decoded.
+struct Request {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> query;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    const std::string* header(std::string_view name) const;
+};
+
+struct Response {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Set for the measurement stream: the server sends its samples as Server-Sent Events.
+    std::shared_ptr<Subscription> stream;
+};
+
+// The size limit of a request body: a backup file with room to spare.
+inline constexpr std::size_t kMaxBodyBytes = 1 << 20;
+// The stream's rates, in updates a second.
+inline constexpr double kMinStreamRate = 0.2;
+inline constexpr double kMaxStreamRate = 100.0;
+
+struct Security {
+    // The access token every request must carry (header, cookie or query); empty: none asked.
+    std::string token;
+    // The Host names (without port) served; the port is the one listened on.
+    std::vector<std::string> hosts;
+    uint16_t port = 0;
+};
+
+// One embedded file of the page.
+struct Asset {
+    std::string_view path;         // "/app.js"
+    std::string_view contentType;  // "text/javascript"
+    std::string_view data;
+};
+
+class Service {
+public:
+    Service(std::vector<std::unique_ptr<ControllerWorker>> workers, Security security, std::vector<Asset> assets);
+    Response handle(const Request& request);
+
+    const Security& security() const { return security_; }
+
+private:
+    ControllerWorker* find(std::string_view serial);
+
+    std::vector<std::unique_ptr<ControllerWorker>> workers_;
+    Security security_;
+    std::vector<Asset> assets_;
+};
+
+// The security headers of every response: a content security policy without inline script,
+// no framing, no content sniffing, no referrer.
+const std::vector<std::pair<std::string, std::string>>& SecurityHeaders();
+
+}  // namespace kvx7web
+
+#endif  // KVX7_WEB_SERVICE_H

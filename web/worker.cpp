@@ -1,0 +1,227 @@
+#include "worker.h"
+
+#include <algorithm>
+
+namespace kvx7web {
+
+namespace {
+// How often a Gone controller is looked for again while a stream waits for it.
+constexpr std::chrono::milliseconds kReopenInterval{500};
+}  // namespace
+
+std::string_view LinkWord(Link link) {
+    constexpr std::string_view words[] = {"ok", "silent", "gone"};
+    return words[static_cast<std::size_t>(link)];
+}
+
+bool MeansGone(const kvx7::Error& error) {
+    const std::string& name = error.name();
+    return name == "FT_IO_ERROR" || name == "FT_INVALID_HANDLE" || name == "FT_DEVICE_NOT_FOUND" || name == "FT_DEVICE_NOT_OPENED";
+}
+
+// ---- Subscription --------------------------------------------------------------------------------
+Subscription::~Subscription() { worker_.unsubscribe(this); }
+
+const std::string& Subscription::serial() const { return worker_.serial(); }
+
+std::optional<Sample> Subscription::next(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(worker_.mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const Sample& latest = worker_.latest_;
+        // A sample is due when it is new and a whole interval (less a tenth, for the jitter of
+        // the poll loop) has passed since the last one sent; a failure is always sent.
+        if (latest.sequence > seen_ && (!latest.measurement || latest.seconds - lastSent_ >= 0.9 / rate_)) {
+            seen_ = latest.sequence;
+            lastSent_ = latest.seconds;
+            return latest;
+        }
+        if (worker_.published_.wait_until(lock, deadline) == std::cv_status::timeout) {
+            return std::nullopt;
+        }
+    }
+}
+
+// ---- ControllerWorker -----------------------------------------------------------------------------
+ControllerWorker::ControllerWorker(std::string serial, uint32_t index, Opener open)
+    : serial_(std::move(serial)), index_(index), open_(std::move(open)) {
+    reopen();
+    thread_ = std::thread([this] { loop(); });
+}
+
+ControllerWorker::~ControllerWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+Link ControllerWorker::link() const {
+    std::lock_guard lock(mutex_);
+    return link_;
+}
+
+std::optional<kvx7::Error> ControllerWorker::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+std::shared_ptr<Subscription> ControllerWorker::subscribe(double rate) {
+    auto subscription = std::make_shared<Subscription>(*this, rate);
+    {
+        std::lock_guard lock(mutex_);
+        subscribers_.push_back(subscription.get());
+    }
+    wake_.notify_all();
+    return subscription;
+}
+
+void ControllerWorker::unsubscribe(Subscription* subscription) {
+    std::lock_guard lock(mutex_);
+    subscribers_.remove(subscription);
+}
+
+double ControllerWorker::pollRate() const {
+    double rate = 0.0;
+    for (const Subscription* subscription : subscribers_) {
+        rate = std::max(rate, subscription->rate());
+    }
+    return rate;
+}
+
+void ControllerWorker::run(std::function<void(kvx7::Controller&)> task) {
+    Job job{std::move(task), {}};
+    std::future<void> done = job.done.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(&job);
+    }
+    wake_.notify_all();
+    done.get();
+}
+
+void ControllerWorker::loop() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextPoll = Clock::now();
+    Clock::time_point nextReopen = Clock::now();
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        const double rate = pollRate();
+        if (!jobs_.empty()) {
+            Job* job = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            execute(*job);
+            lock.lock();
+            continue;
+        }
+        if (rate <= 0.0) {
+            wake_.wait(lock);
+            nextPoll = Clock::now();
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point due = controller_ ? nextPoll : std::max(nextPoll, nextReopen);
+        if (now < due) {
+            wake_.wait_until(lock, due);
+            continue;
+        }
+        lock.unlock();
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        if (!controller_ && !reopen()) {
+            nextReopen = Clock::now() + kReopenInterval;
+        } else {
+            poll();
+        }
+        // The next poll a period after this one was due, unless the loop fell behind.
+        nextPoll = std::max(nextPoll + period, Clock::now() - period);
+        lock.lock();
+    }
+}
+
+void ControllerWorker::execute(Job& job) {
+    try {
+        if (!controller_ && !reopen()) {
+            throw *lastError();
+        }
+        try {
+            job.task(*controller_);
+            noteSuccess();
+        } catch (const kvx7::Error& error) {
+            // A refusal before anything was sent says nothing about the controller.
+            if (error.name() != "KVX7_ERR_PARAMETER") {
+                noteFailure(error);
+            }
+            throw;
+        }
+        job.done.set_value();
+    } catch (...) {
+        job.done.set_exception(std::current_exception());
+    }
+}
+
+void ControllerWorker::poll() {
+    Sample sample;
+    try {
+        sample.measurement = controller_->measure();
+        noteSuccess();
+    } catch (const kvx7::Error& error) {
+        noteFailure(error);
+        sample.error = error;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        sample.sequence = latest_.sequence + 1;
+        sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        sample.link = link_;
+        latest_ = std::move(sample);
+    }
+    published_.notify_all();
+}
+
+bool ControllerWorker::reopen() {
+    try {
+        controller_.emplace(open_(serial_));
+        noteSuccess();
+        return true;
+    } catch (const kvx7::Error& error) {
+        controller_.reset();
+        // Streams hear of it at every attempt, so that they know why nothing comes.
+        {
+            std::lock_guard lock(mutex_);
+            link_ = Link::Gone;
+            lastError_ = error;
+            Sample sample;
+            sample.sequence = latest_.sequence + 1;
+            sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+            sample.link = Link::Gone;
+            sample.error = error;
+            latest_ = std::move(sample);
+        }
+        published_.notify_all();
+        return false;
+    }
+}
+
+void ControllerWorker::noteSuccess() {
+    std::lock_guard lock(mutex_);
+    link_ = Link::Ok;
+    lastError_.reset();
+}
+
+void ControllerWorker::noteFailure(const kvx7::Error& error) {
+    const bool gone = MeansGone(error);
+    if (gone) {
+        controller_.reset();  // closed; opened again when it is back
+    }
+    std::lock_guard lock(mutex_);
+    // A controller's error reply shows that it answers: the link stays as it was.
+    if (gone || error.name() == "KVX7_ERR_COMMUNICATION") {
+        link_ = gone ? Link::Gone : Link::Silent;
+        lastError_ = error;
+    }
+}
+
+}  // namespace kvx7web
