@@ -356,14 +356,21 @@ namespace Kvx7
         /// Closing a closed controller does nothing.</summary>
         public void Close()
         {
-            ControllerHandle open = Interlocked.Exchange(ref handle, null);
-            if (open != null)
+            if (handle == null)
             {
-                Kvx7Exception.Check(open.CloseReporting(), "KVX7_Close", ResultContext.Link);
+                return;
             }
+            uint result;
+            using (var call = Begin("KVX7_Close"))  // refused while another call is in progress
+            {
+                result = call.Held.CloseReporting();
+                handle = null;
+            }
+            Kvx7Exception.Check(result, "KVX7_Close", ResultContext.Link);
         }
 
-        /// <summary>Closes the controller; whatever the driver answers, the handle is given up.</summary>
+        /// <summary>Closes the controller; whatever the driver answers, the handle is given up (after a call
+        /// still in progress on another thread, which keeps the handle until it returns).</summary>
         public void Dispose()
         {
             ControllerHandle open = Interlocked.Exchange(ref handle, null);
@@ -865,6 +872,7 @@ namespace Kvx7
             }
 
             internal IntPtr Raw { get { return held.DangerousGetHandle(); } }
+            internal ControllerHandle Held { get { return held; } }
 
             public void Dispose()
             {
