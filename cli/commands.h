@@ -52,7 +52,8 @@ std::span<const ConfigureOption> BufferConfigureOptions();
 int RunBufferConfigure(const Context& context, const std::vector<std::optional<std::string>>& values);
 int RunBufferStart(const Context& context, bool wait);
 int RunBufferStop(const Context& context);
-int RunBufferStatus(const Context& context, bool wait);
+// out: "1" or "2", the output whose state and counts are read.
+int RunBufferStatus(const Context& context, bool wait, const std::string& out);
 
 struct FetchOptions {
     std::string out = "1";
@@ -65,6 +66,16 @@ struct FetchOptions {
     bool progress = false;
 };
 int RunBufferFetch(const Context& context, const FetchOptions& options);
+
+// buffer limits get: the per-point limit data of points from..to (default 1 to the store count)
+// to a CSV file; buffer limits set: the columns of such a file written to the controller.
+struct LimitsOptions {
+    uint32_t from = 1;
+    std::optional<uint32_t> to;
+    std::string output = "-";
+};
+int RunBufferLimitsGet(const Context& context, const LimitsOptions& options);
+int RunBufferLimitsSet(const Context& context, const std::string& file);
 
 int RunBackup(const Context& context, const std::string& file);
 int RunRestore(const Context& context, const std::string& file);

@@ -138,11 +138,13 @@ int Run(int argc, char** argv) {
     }
     CLI::App* start = buffer->add_subcommand("start", "Start a recording (a running one starts anew).");
     bool startWait = false;
-    start->add_flag("--wait", startWait, "then wait until the recording has stopped");
+    start->add_flag("--wait", startWait, "then wait until the recording has stopped (Ctrl-C ends the wait with exit 130, not the recording)");
     CLI::App* stop = buffer->add_subcommand("stop", "Stop the recording, keeping what was recorded.");
     CLI::App* status = buffer->add_subcommand("status", "Show the buffer's state, final data point and trigger count.");
     bool statusWait = false;
-    status->add_flag("--wait", statusWait, "wait until the recording has stopped (by itself or by buffer stop)");
+    status->add_flag("--wait", statusWait, "wait until the recording has stopped (by itself or by buffer stop; Ctrl-C: exit 130)");
+    std::string statusOut = "1";
+    status->add_option("--out", statusOut, "output 1 or 2")->check(CLI::IsMember({"1", "2"}))->capture_default_str();
     CLI::App* fetch = buffer->add_subcommand("fetch", "Read recorded points into CSV (point,value) and optionally an SVG plot.");
     FetchOptions fetchOptions;
     uint32_t fetchTo = 0;
@@ -156,6 +158,21 @@ int Run(int argc, char** argv) {
     fetch->add_option("-o,--output", fetchOptions.output, "CSV file, - for standard output")->capture_default_str();
     fetch->add_option("--svg", fetchOptions.svg, "also draw the values into this SVG file");
     fetch->add_flag("--progress", fetchOptions.progress, "show the progress bar even when stderr is not a terminal");
+    CLI::App* limits = buffer->add_subcommand("limits", "Read or write the per-point limit data as CSV.");
+    limits->require_subcommand(1);
+    CLI::App* limitsGet = limits->add_subcommand("get", "Read the four limit data of each point into CSV.");
+    LimitsOptions limitsOptions;
+    uint32_t limitsTo = 0;
+    limitsGet->add_option("--from", limitsOptions.from, "first point")->check(CLI::Range(1u, 96000u))->capture_default_str();
+    auto* limitsToOption = limitsGet->add_option("--to", limitsTo, "last point (default: the store count)")->check(CLI::Range(1u, 96000u));
+    limitsGet->add_option("-o,--output", limitsOptions.output, "CSV file, - for standard output")->capture_default_str();
+    limitsGet->footer(Footer("The CSV: point,upper-limit1,upper-limit2,lower-limit1,lower-limit2, one line a point, six decimals."));
+    CLI::App* limitsSet = limits->add_subcommand("set", "Check a CSV file of limit data whole, then write its columns.");
+    std::string limitsFile;
+    limitsSet->add_option("file", limitsFile, "the CSV file, - for standard input")->required();
+    limitsSet->footer(Footer("The CSV: a header point and one or more of upper-limit1, upper-limit2, lower-limit1, lower-limit2,\n"
+                             "then one line a point, the points running on one by one (1 to 96000), values -999.999999 to 999.999999."));
+
 
     CLI::App* backup = app.add_subcommand("backup", "Save every kept setting of heads, outputs, common, system and buffering to a JSON file.");
     std::string backupFile;
@@ -190,6 +207,9 @@ int Run(int argc, char** argv) {
     }
     context.link.bcc = !noBcc;
     measureOptions.watch = measureOptions.watch || rateOption->count() > 0 || countOption->count() > 0;
+    if (limitsToOption->count() > 0) {
+        limitsOptions.to = limitsTo;
+    }
     if (toOption->count() > 0) {
         fetchOptions.to = fetchTo;
     }
@@ -228,10 +248,16 @@ int Run(int argc, char** argv) {
         return RunBufferStop(context);
     }
     if (*status) {
-        return RunBufferStatus(context, statusWait);
+        return RunBufferStatus(context, statusWait, statusOut);
     }
     if (*fetch) {
         return RunBufferFetch(context, fetchOptions);
+    }
+    if (*limitsGet) {
+        return RunBufferLimitsGet(context, limitsOptions);
+    }
+    if (*limitsSet) {
+        return RunBufferLimitsSet(context, limitsFile);
     }
     if (*backup) {
         return RunBackup(context, backupFile);

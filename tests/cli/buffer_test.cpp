@@ -1,12 +1,21 @@
 // measure and buffer. A recording outlives one run of the tool, so these run against kvx7-sim
-// on a pseudo-terminal (FTD2XX_PORTS) where they need a controller that keeps its state.
+// on a pseudo-terminal (FTD2XX_PORTS) where they need a controller that keeps its state; the
+// rest use the virtual controller of the tool's own process (--sim), on Windows too.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <memory>
 #include <regex>
 #include <sstream>
+#include <string_view>
+#include <system_error>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +24,12 @@
 namespace kvx7::cli_test {
 namespace {
 
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 using Json = nlohmann::json;
 
 // The signal the model measures stays below 0.9 in magnitude; with span 1 and offset 0 so
@@ -28,6 +42,21 @@ void ExpectJudgedGo(const Json& output) {
     EXPECT_EQ(output["ext-out1"], 0);  // High or Low
     EXPECT_EQ(output["ext-out2"], 0);  // no judge count threshold set
     EXPECT_EQ(output["alarm"], 0);
+}
+
+// The requests of a frame trace (FTD2XX_TRACE) that carry this command code ("RLA", "W").
+std::vector<std::string> Requests(const std::string& trace, const std::string& code) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(trace)) {
+        if (line.find(" request ") != std::string::npos && line.find("#" + code) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+// The three buffered data reads: normal RLA, rapid RLB, binary RLC.
+bool AnyDataRequest(const std::string& trace) {
+    return !Requests(trace, "RLA").empty() || !Requests(trace, "RLB").empty() || !Requests(trace, "RLC").empty();
 }
 
 TEST(Measure, ShowsBothOutputsWithTheirJudgements) {
@@ -68,47 +97,241 @@ TEST(Measure, WatchingTakesTheReadingsAskedFor) {
     EXPECT_TRUE(std::regex_match(rows[1], std::regex(" +\\d+\\.\\d{3} +-?0\\.\\d{6}  0 1 0 0 +-?0\\.\\d{6}  0 1 0 0")));
 }
 
-TEST(Buffer, FetchingWhatWasNeverRecordedFails) {
-    // A fresh controller holds no points: the final data point is 0 ...
-    const Outcome nothing = RunTool({"--sim", "buffer", "fetch"});
-    EXPECT_EQ(nothing.exitCode, 3);
-    EXPECT_EQ(nothing.err, "kvx7ctl: buffer fetch: the buffer holds 0 points, none from point 1\n");
-    // ... and asking for points anyway is refused by the controller (not recorded, 0x09).
-    const Outcome refused = RunTool({"--sim", "buffer", "fetch", "--to", "10", "--form", "binary"});
-    EXPECT_EQ(refused.exitCode, 3);
-    EXPECT_EQ(refused.err,
-              "kvx7ctl: buffer fetch OUT1 points 1 to 10 (KVX7_GetBufferBinaryData): KVX7_ERR_CONTROLLER (4), controller error 0x09\n");
+#ifndef _WIN32
+TEST(Measure, CtrlCEndsWatchingWithSuccess) {
+    // Watching is meant to run until Ctrl-C: the readings so far are the result.
+    ToolProcess tool({"--sim", "--json", "measure", "--watch", "--rate", "50"});
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForOutput("}\n"));  // the first reading: watching has begun
+    tool.Signal(SIGINT);
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_THAT(Lines(outcome.out), Not(::testing::IsEmpty()));
+    for (const std::string& line : Lines(outcome.out)) {
+        EXPECT_TRUE(Json::accept(line)) << line;
+    }
 }
+#endif
+
+TEST(Buffer, FetchingWhatWasNeverRecordedIsRefusedBeforeAnyDataRequest) {
+    // A fresh controller holds no points: the final data point is 0, and no range of points
+    // is asked for, whatever the options say.
+    struct Case {
+        std::vector<std::string> options;
+        std::string output;
+    };
+    const Case cases[] = {{{}, "OUT1"}, {{"--to", "10", "--form", "binary"}, "OUT1"}, {{"--from", "5", "--out", "2"}, "OUT2"}};
+    TempFolder folder;
+    const std::string trace = folder / "trace.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> arguments{"--sim", "buffer", "fetch"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = RunTool(arguments, {"FTD2XX_TRACE=" + trace});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "kvx7ctl: buffer fetch " + c.output + ": nothing is recorded (the final data point is 0)\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    const std::string sent = ReadFile(trace);
+    EXPECT_EQ(Requests(sent, "RLD").size(), 3u);  // the final data point, once a command
+    EXPECT_FALSE(AnyDataRequest(sent)) << sent;
+}
+
+TEST(Buffer, StatusOfTheSecondOutputNamesIt) {
+    const Outcome plain = RunTool({"--sim", "buffer", "status", "--out", "2"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out,
+              "output            OUT2\n"
+              "state             0 (stopped)\n"
+              "recording         0\n"
+              "final data point  0\n"
+              "trigger count     0\n");
+    const Outcome json = RunTool({"--sim", "--json", "buffer", "status", "--out", "2"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(Json::parse(json.out), Json::parse(R"({"out": "2", "state": 0, "state-name": "stopped", "recording": 0,
+                                                    "final-data-point": 0, "trigger-count": 0})"));
+    // The status is read at the output asked for: buffer-state, buffer-final-data-point and
+    // buffer-trigger-count on OUT2's unit '4'.
+    TempFolder folder;
+    ASSERT_EQ(RunTool({"--sim", "buffer", "status", "--out", "2"}, {"FTD2XX_TRACE=" + folder / "trace.log"}).exitCode, 0);
+    const std::string sent = ReadFile(folder / "trace.log");
+    for (const std::string code : {"RTS", "RLD", "RLE"}) {
+        SCOPED_TRACE(code);
+        EXPECT_THAT(Requests(sent, code), Contains(HasSubstr("#" + code + "4")));
+    }
+}
+
+TEST(Buffer, ATriggerPointBeyondTheStoreCountIsRefusedBeforeAnyWrite) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    // A fresh controller stores 1000 points with trigger point 1 (the model's defaults).
+    const Case cases[] = {
+        {{"--store-num", "100", "--trigger-point", "101"},
+         "buffer configure: trigger point 101 is beyond the store count 100; --trigger-point must be at most --store-num"},
+        {{"--trigger-point", "1001", "--rate", "2"},
+         "buffer configure: trigger point 1001 is beyond the store count 1000 (held); --trigger-point must be at most --store-num"},
+    };
+    TempFolder folder;
+    const std::string trace = folder / "trace.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{"--sim", "buffer", "configure"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Outcome outcome = RunTool(arguments, {"FTD2XX_TRACE=" + trace});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "kvx7ctl: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_THAT(Requests(ReadFile(trace), "W"), ::testing::IsEmpty());
+
+    // As many trigger points as points stored is within them.
+    const Outcome fits = RunTool({"--sim", "--json", "buffer", "configure", "--store-num", "100", "--trigger-point", "100"});
+    ASSERT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_EQ(Json::parse(fits.out)["buffer-trigger-point"], 100);
+}
+
+// ---- Per-point limit data -------------------------------------------------------------------
+
+const std::string kLimitHeader = "point,upper-limit1,upper-limit2,lower-limit1,lower-limit2\n";
+
+TEST(BufferLimits, GetWritesTheFourLimitsOfEveryStoredPointAsCsv) {
+    // The model's defaults at every point: upper limits +0.5 and +0.8, lower -0.5 and -0.8.
+    const std::string row = ",0.500000,0.800000,-0.500000,-0.800000\n";
+    const Outcome three = RunTool({"--sim", "buffer", "limits", "get", "--from", "7", "--to", "9"});
+    ASSERT_EQ(three.exitCode, 0) << three.err;
+    EXPECT_EQ(three.out, kLimitHeader + "7" + row + "8" + row + "9" + row);
+
+    // By default the points a recording stores (1000 on a fresh controller), into a file.
+    TempFolder folder;
+    const std::string file = folder / "limits.csv";
+    const Outcome all = RunTool({"--sim", "buffer", "limits", "get", "-o", file});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(all.out, "limit data: 1000 points (points 1 to 1000) written to " + file + "\n");
+    const std::vector<std::string> lines = Lines(ReadFile(file));
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines[1000], "1000" + row.substr(0, row.size() - 1));
+
+    const Outcome one = RunTool({"--sim", "--json", "buffer", "limits", "get", "--from", "96000", "--to", "96000"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(Json::parse(one.out), Json::parse(R"({"from": 96000, "to": 96000, "points": 1, "csv": null, "upper-limit1": [0.5],
+                                                   "upper-limit2": [0.8], "lower-limit1": [-0.5], "lower-limit2": [-0.8]})"));
+}
+
+TEST(BufferLimits, SetRefusesAnInvalidFileWholeWithoutSendingAnything) {
+    struct BadFile {
+        std::string text;
+        std::string problem;
+    };
+    const BadFile cases[] = {
+        {"", "holds no header (point,upper-limit1,...)"},
+        {"point,upper-limit1\n", "holds no points"},
+        {"value,upper-limit1\n1,0.5\n", "line 1: the header is point and one or more of"},
+        {"point\n1\n", "line 1: the header is point and one or more of"},
+        {"point,upper-limit3\n1,0.5\n", "line 1: no limit data 'upper-limit3'"},
+        {"point,lower-limit1,lower-limit1\n1,0.5,0.5\n", "line 1: 'lower-limit1' is given twice"},
+        {"point,upper-limit1\n1,0.5\n2,0.5,0.6\n", "line 3: 3 fields where the header has 2"},
+        {"point,upper-limit1\n0,0.5\n", "line 2: point '0' is not a point 1 to 96000"},
+        {"point,upper-limit1\n96001,0.5\n", "line 2: point '96001' is not a point 1 to 96000"},
+        {"point,upper-limit1\n1.5,0.5\n", "line 2: point '1.5' is not a point 1 to 96000"},
+        {"point,upper-limit1\n5,0.5\n7,0.5\n", "line 3: point 7 where point 6 comes next (the points run on one by one)"},
+        {"point,upper-limit1\n5,0.5\n4,0.5\n", "line 3: point 4 where point 6 comes next"},
+        {"point,upper-limit1\n1,high\n", "line 2: upper-limit1 'high' is not a number with at most six decimals"},
+        {"point,upper-limit1\n1,0.1234567\n", "line 2: upper-limit1 '0.1234567' is not a number with at most six decimals"},
+        {"point,upper-limit1\n1,\n", "line 2: upper-limit1 '' is not a number with at most six decimals"},
+        {"point,lower-limit2\n1,-1000\n", "line 2: lower-limit2 -1000 is outside -999.999999 to 999.999999"},
+        // One bad value spoils the whole file, the good lines before it included.
+        {"point,upper-limit1,lower-limit1\n1,0.5,-0.5\n2,0.5,-0.5\n3,0.5,1000.0\n", "line 4: lower-limit1 1000.0 is outside -999.999999 to 999.999999"},
+    };
+    TempFolder folder;
+    const std::string file = folder / "limits.csv";
+    const std::string trace = folder / "trace.log";
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.problem);
+        WriteFile(file, c.text);
+        const Outcome outcome = RunTool({"--sim", "buffer", "limits", "set", file}, {"FTD2XX_TRACE=" + trace});
+        EXPECT_EQ(outcome.exitCode, 4);
+        EXPECT_THAT(outcome.err, StartsWith("kvx7ctl: buffer limits set: " + file + ": " + c.problem));
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_THAT(Lines(ReadFile(trace)), Not(Contains(HasSubstr(" request "))));
+
+    const Outcome missing = RunTool({"--sim", "buffer", "limits", "set", folder / "missing.csv"});
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_EQ(missing.err, "kvx7ctl: buffer limits set: " + folder / "missing.csv" + ": " + std::generic_category().message(ENOENT) + "\n");
+    const Outcome folderGiven = RunTool({"--sim", "buffer", "limits", "set", folder / ""});
+    EXPECT_EQ(folderGiven.exitCode, 4);
+    EXPECT_EQ(folderGiven.err, "kvx7ctl: buffer limits set: " + folder / "" + ": " + std::generic_category().message(EISDIR) + "\n");
+
+    // A file to write is checked before anything is sent, too.
+    const Outcome unwritable = RunTool({"--sim", "buffer", "limits", "get", "-o", folder / "no-such-folder/limits.csv"}, {"FTD2XX_TRACE=" + trace});
+    EXPECT_EQ(unwritable.exitCode, 4);
+    EXPECT_EQ(unwritable.err, "kvx7ctl: buffer limits get: " + folder / "no-such-folder/limits.csv" + ": " +
+                                  std::generic_category().message(ENOENT) + "\n");
+    EXPECT_THAT(Lines(ReadFile(trace)), Not(Contains(HasSubstr(" request "))));
+}
+
+TEST(BufferLimits, SetWritesEachColumnGivenInOneRequest) {
+    // From standard input, CR LF line ends as a spreadsheet writes them, two of the four sets.
+    TempFolder folder;
+    const std::string trace = folder / "trace.log";
+    const Outcome outcome = RunTool({"--sim", "buffer", "limits", "set", "-"}, {"FTD2XX_TRACE=" + trace},
+                                    "point,lower-limit2,upper-limit1\r\n10,-1.25,+2\r\n11,-000.000001,999.999999\r\n12,0,.5\r\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "limit data: lower-limit2, upper-limit1 written at 3 points (points 10 to 12)\n");
+    // Lower limit 2 is WLY, upper limit 1 WHZ: points 10 to 12 as five digits each, then the
+    // values as the controller's 11-character decimal texts.
+    const std::string sent = ReadFile(trace);
+    EXPECT_THAT(Requests(sent, "WLY"), ElementsAre(HasSubstr("#WLY00001000012-001.250000-000.000001+000.000000")));
+    EXPECT_THAT(Requests(sent, "WHZ"), ElementsAre(HasSubstr("#WHZ00001000012+002.000000+999.999999+000.500000")));
+    EXPECT_TRUE(Requests(sent, "WHY").empty());
+    EXPECT_TRUE(Requests(sent, "WLZ").empty());
+
+    const Outcome json = RunTool({"--sim", "--json", "buffer", "limits", "set", "-"}, {}, "point,upper-limit2\n1,0.25\n");
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(Json::parse(json.out), Json::parse(R"({"from": 1, "to": 1, "points": 1, "limits": ["upper-limit2"]})"));
+}
+
+// ---- Against kvx7-sim (Linux) -------------------------------------------------------------
+#ifndef _WIN32
 
 class SimulatedController : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(simulator_.path().empty()) << "kvx7-sim did not start"; }
-
-    Outcome Tool(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), {"--serial", "SIM00001"});
-        return RunTool(arguments, {"FTD2XX_PORTS=SIM00001=" + simulator_.path()});
+    void SetUp() override {
+        simulator_ = std::make_unique<Simulator>(SimulatorOptions());
+        ASSERT_FALSE(simulator_->path().empty()) << "kvx7-sim did not start";
     }
+    virtual std::vector<std::string> SimulatorOptions() const { return {}; }
+
+    std::vector<std::string> Arguments(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), {"--serial", "SIM00001"});
+        return arguments;
+    }
+    std::vector<std::string> Environment() const { return {"FTD2XX_PORTS=SIM00001=" + simulator_->path()}; }
+    Outcome Tool(std::vector<std::string> arguments) const { return RunTool(Arguments(std::move(arguments)), Environment()); }
     Json ToolJson(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), "--json");
         const Outcome outcome = Tool(arguments);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
         return Json::parse(outcome.out, nullptr, false);
     }
-    // Records 1500 points (every sample, stopping by itself) and waits for the end.
-    void Record() const {
-        const Json configured = ToolJson({"buffer", "configure", "--store-num", "1500", "--rate", "0", "--self-stop", "1"});
-        ASSERT_EQ(configured["buffer-store-num"], 1500);
+    // Records this many points (every sample, stopping by itself) and waits for the end.
+    void Record(uint32_t points = 1500) const {
+        const Json configured = ToolJson({"buffer", "configure", "--store-num", std::to_string(points), "--rate", "0", "--self-stop", "1"});
+        ASSERT_EQ(configured["buffer-store-num"], points);
         ASSERT_EQ(configured["buffering-rate"], 0);
         ASSERT_EQ(Tool({"buffer", "start"}).exitCode, 0);
         const Json status = ToolJson({"buffer", "status", "--wait"});
         ASSERT_EQ(status["state"], 3);
         ASSERT_EQ(status["state-name"], "stopped by itself");
         ASSERT_EQ(status["recording"], 0);
-        ASSERT_EQ(status["final-data-point"], 1500);
+        ASSERT_EQ(status["final-data-point"], points);
         ASSERT_EQ(status["trigger-count"], 1);  // the start is the trigger
     }
 
-    Simulator simulator_;
+    std::unique_ptr<Simulator> simulator_;
     TempFolder folder_;
 };
 
@@ -167,17 +390,104 @@ TEST_F(SimulatedController, ARecordingFetchesIdenticallyInEveryFormAndChunkSize)
     }
     EXPECT_EQ(part.out, expected);
 
-    const Outcome beyond = Tool({"buffer", "fetch", "--from", "1500", "--to", "1501"});
-    EXPECT_EQ(beyond.exitCode, 3);
-    EXPECT_THAT(beyond.err, HasSubstr("controller error 0x09"));
+    // One point is "1 point".
+    const std::string single = folder_ / "single.csv";
+    const Outcome one = Tool({"buffer", "fetch", "--from", "1500", "--to", "1500", "-o", single});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.out, "OUT1: 1 point (point 1500, normal) written to " + single + "\n");
+    EXPECT_EQ(ReadFile(single), "point,value\n" + lines[1500] + "\n");
 }
 
-// The vertices of the plot's polyline.
+TEST_F(SimulatedController, PointsOutsideTheRecordingAreRefusedNamingTheRecordedRange) {
+    Record(1500);
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--from", "1500", "--to", "1501"}, "buffer fetch OUT1: points 1500 to 1501 run past the recorded points; the buffer holds points 1 to 1500"},
+        {{"--to", "99999", "--form", "rapid"}, "buffer fetch OUT1: points 1 to 99999 run past the recorded points; the buffer holds points 1 to 1500"},
+        {{"--from", "1501", "--out", "2"}, "buffer fetch OUT2: point 1501 is not recorded; the buffer holds points 1 to 1500"},
+        {{"--from", "2000", "--to", "2000"}, "buffer fetch OUT1: point 2000 is not recorded; the buffer holds points 1 to 1500"},
+    };
+    const std::string trace = folder_ / "trace.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{"buffer", "fetch"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> environment = Environment();
+        environment.push_back("FTD2XX_TRACE=" + trace);
+        const Outcome outcome = RunTool(Arguments(arguments), environment);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "kvx7ctl: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_FALSE(AnyDataRequest(ReadFile(trace)));
+}
+
+TEST_F(SimulatedController, FetchWithJsonSaysWhatWasWrittenHowManyPointsAndWhere) {
+    Record(300);
+    const std::string csv = folder_ / "values.csv";
+    const std::string svg = folder_ / "values.svg";
+    const Json written = ToolJson({"buffer", "fetch", "--out", "2", "--form", "rapid", "--from", "101", "-o", csv, "--svg", svg});
+    EXPECT_EQ(written, Json::parse(R"({"out": "2", "form": "rapid", "requested": {"from": 101, "to": 300}, "from": 101, "to": 300,
+                                      "points": 200, "complete": true, "csv": ")" + csv + R"(", "svg": ")" + svg + R"("})"));
+    EXPECT_EQ(Lines(ReadFile(csv)).size(), 201u);
+    EXPECT_THAT(ReadFile(svg), EndsWith("</svg>\n"));
+
+    // To standard output the values come in the JSON itself, the same as the CSV holds.
+    const Json values = ToolJson({"buffer", "fetch", "--out", "2", "--from", "101"});
+    EXPECT_EQ(values["csv"], nullptr);
+    ASSERT_EQ(values["values"].size(), 200u);
+    const std::vector<std::string> lines = Lines(ReadFile(csv));
+    for (std::size_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(lines[i + 1], std::to_string(101 + i) + "," + [&] {
+            std::ostringstream text;
+            text << std::fixed;
+            text.precision(6);
+            text << values["values"][i].get<double>();
+            return text.str();
+        }());
+    }
+}
+
+TEST_F(SimulatedController, LimitDataSetThenGetGivesTheFilesValuesBack) {
+    WriteFile(folder_ / "limits.csv", "point,upper-limit2,lower-limit1\n2,1.5,-0.25\n3,-0.000001,-999.999999\n");
+    const Outcome set = Tool({"buffer", "limits", "set", folder_ / "limits.csv"});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    const Outcome got = Tool({"buffer", "limits", "get", "--to", "4"});
+    ASSERT_EQ(got.exitCode, 0) << got.err;
+    EXPECT_EQ(got.out, kLimitHeader +
+                           "1,0.500000,0.800000,-0.500000,-0.800000\n"
+                           "2,0.500000,1.500000,-0.250000,-0.800000\n"
+                           "3,0.500000,-0.000001,-999.999999,-0.800000\n"
+                           "4,0.500000,0.800000,-0.500000,-0.800000\n");
+}
+
+// The vertices of the plot's polyline, and the attributes of its elements: plain string
+// searches, as an SVG of many points is too long a text for a backtracking regex.
+std::string Attribute(std::string_view element, std::string_view name) {
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t start = element.find(key);
+    if (start == std::string_view::npos) {
+        return "";
+    }
+    const std::size_t value = start + key.size();
+    return std::string(element.substr(value, element.find('"', value) - value));
+}
+// Every element that starts with this text ("<line class=\"axis\""), up to its closing '>'.
+std::vector<std::string_view> Elements(std::string_view svg, std::string_view start) {
+    std::vector<std::string_view> elements;
+    for (std::size_t at = svg.find(start); at != std::string_view::npos; at = svg.find(start, at + 1)) {
+        elements.push_back(svg.substr(at, svg.find('>', at) - at));
+    }
+    return elements;
+}
 std::vector<std::pair<double, double>> Vertices(const std::string& plot) {
-    std::smatch polyline;
     std::vector<std::pair<double, double>> vertices;
-    if (std::regex_search(plot, polyline, std::regex("<polyline [^>]*points=\"([^\"]*)\""))) {
-        std::stringstream points(polyline[1].str());
+    const std::vector<std::string_view> polylines = Elements(plot, "<polyline ");
+    if (polylines.size() == 1) {
+        std::stringstream points(Attribute(polylines[0], "points"));
         double x = 0;
         double y = 0;
         char comma = 0;
@@ -193,8 +503,8 @@ TEST_F(SimulatedController, ThePlotDrawsThePointsBetweenItsAxes) {
     const std::string svg = folder_ / "plot.svg";
     ASSERT_EQ(Tool({"buffer", "fetch", "--out", "2", "--to", "600", "-o", folder_ / "values.csv", "--svg", svg}).exitCode, 0);
     const std::string plot = ReadFile(svg);
-    EXPECT_THAT(plot, ::testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
-    EXPECT_THAT(plot, ::testing::EndsWith("</svg>\n"));
+    EXPECT_THAT(plot, StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_THAT(plot, EndsWith("</svg>\n"));
     EXPECT_THAT(plot, HasSubstr("SIM00001 OUT2, points 1 to 600 (normal)"));
     // Fewer points than twice the plot's width: one vertex a point, left to right.
     const auto vertices = Vertices(plot);
@@ -205,14 +515,21 @@ TEST_F(SimulatedController, ThePlotDrawsThePointsBetweenItsAxes) {
     // whole recording still reach the top and the bottom of the plot area.
     ASSERT_EQ(Tool({"buffer", "fetch", "--out", "2", "-o", folder_ / "values.csv", "--svg", svg}).exitCode, 0);
     const auto all = Vertices(ReadFile(svg));
+    ASSERT_FALSE(all.empty());
     EXPECT_LT(all.size(), 1500u);
     const auto [top, bottom] = std::minmax_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const auto [left, right] = std::minmax_element(all.begin(), all.end());
-    std::smatch axis;
-    ASSERT_TRUE(std::regex_search(plot, axis, std::regex("<line class=\"axis\" x1=\"([\\d.]+)\" y1=\"([\\d.]+)\" x2=\"\\1\" y2=\"([\\d.]+)\"/>")));
-    EXPECT_DOUBLE_EQ(top->second, std::stod(axis[2]));     // the y axis runs from the top ...
-    EXPECT_DOUBLE_EQ(bottom->second, std::stod(axis[3]));  // ... to the bottom of the plot area
-    EXPECT_DOUBLE_EQ(left->first, std::stod(axis[1]));
+    // The y axis is the axis line that runs straight down.
+    std::vector<std::string_view> yAxis;
+    for (const std::string_view axis : Elements(plot, "<line class=\"axis\"")) {
+        if (Attribute(axis, "x1") == Attribute(axis, "x2")) {
+            yAxis.push_back(axis);
+        }
+    }
+    ASSERT_EQ(yAxis.size(), 1u);
+    EXPECT_DOUBLE_EQ(top->second, std::stod(Attribute(yAxis[0], "y1")));     // the y axis runs from the top ...
+    EXPECT_DOUBLE_EQ(bottom->second, std::stod(Attribute(yAxis[0], "y2")));  // ... to the bottom of the plot area
+    EXPECT_DOUBLE_EQ(left->first, std::stod(Attribute(yAxis[0], "x1")));
     EXPECT_GT(right->first, left->first);
 }
 
@@ -229,6 +546,7 @@ TEST_F(SimulatedController, AProgressBarIsDrawnOnRequest) {
 TEST_F(SimulatedController, StopEndsARecordingThatDoesNotStopByItself) {
     ToolJson({"buffer", "configure", "--store-num", "100", "--self-stop", "0"});
     const Json started = ToolJson({"buffer", "start"});
+    EXPECT_EQ(started["out"], "1");
     EXPECT_EQ(started["recording"], 1);
     EXPECT_EQ(started["state"], 2);  // storing: the start is the trigger
     const Json running = ToolJson({"buffer", "status"});
@@ -241,7 +559,23 @@ TEST_F(SimulatedController, StopEndsARecordingThatDoesNotStopByItself) {
     EXPECT_LE(stopped["final-data-point"], 100);
 
     const Outcome plain = Tool({"buffer", "status"});
-    EXPECT_THAT(plain.out, ::testing::StartsWith("state             0 (stopped)\nrecording         0\nfinal data point  "));
+    EXPECT_THAT(plain.out, StartsWith("output            OUT1\nstate             0 (stopped)\nrecording         0\nfinal data point  "));
+}
+
+TEST_F(SimulatedController, CtrlCDuringStartWaitLeavesTheRecordingRunningAndExits130) {
+    ToolJson({"buffer", "configure", "--store-num", "100", "--self-stop", "0"});
+    ToolProcess tool(Arguments({"buffer", "start", "--wait"}), Environment());
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("buffer start: waiting until the recording stops (Ctrl-C ends the wait, not the recording)\n"));
+    tool.Signal(SIGINT);
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 130);
+    EXPECT_THAT(outcome.err, EndsWith("kvx7ctl: buffer start: interrupted; the recording goes on (buffer stop ends it)\n"));
+    EXPECT_THAT(outcome.out, StartsWith("output            OUT1\nstate             2 (storing)\nrecording         1\n"));
+    // It does go on.
+    const Json status = ToolJson({"buffer", "status"});
+    EXPECT_EQ(status["recording"], 1);
+    EXPECT_EQ(status["state"], 2);
 }
 
 TEST_F(SimulatedController, ConfigureWritesOnlyTheOptionsGivenAndShowsThemAll) {
@@ -254,6 +588,36 @@ TEST_F(SimulatedController, ConfigureWritesOnlyTheOptionsGivenAndShowsThemAll) {
     EXPECT_EQ(configured, expected);
     EXPECT_EQ(ToolJson({"buffer", "configure"}), expected);
 }
+
+// Replies paced at 38 400 baud: 200 points of the normal form take about half a second, time
+// enough to unplug the controller between two chunks.
+class PacedSimulatedController : public SimulatedController {
+protected:
+    std::vector<std::string> SimulatorOptions() const override { return {"--pacing", "--baud", "38400"}; }
+};
+
+TEST_F(PacedSimulatedController, AFailedFetchKeepsThePointsReadBeforeIt) {
+    Record(600);
+    const std::string csv = folder_ / "values.csv";
+    ToolProcess tool(Arguments({"buffer", "fetch", "--chunk", "200", "--progress", "-o", csv}), Environment());
+    ASSERT_TRUE(tool.started());
+    // The first chunk is in; the controller goes away during the second.
+    ASSERT_TRUE(tool.WaitForError("200/600 points"));
+    simulator_->Kill();
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: buffer fetch OUT1 points 201 to 400 (KVX7_GetBufferDataNormal): "));
+    EXPECT_THAT(outcome.err, EndsWith("; points 1 to 200 written to " + csv + "\n"));
+    EXPECT_EQ(outcome.out, "");
+    const std::vector<std::string> lines = Lines(ReadFile(csv));
+    ASSERT_EQ(lines.size(), 201u);
+    EXPECT_EQ(lines[0], "point,value");
+    for (std::size_t point = 1; point <= 200; ++point) {
+        EXPECT_THAT(lines[point], StartsWith(std::to_string(point) + ","));
+    }
+}
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace kvx7::cli_test
