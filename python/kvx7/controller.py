@@ -1,0 +1,750 @@
+"""An open controller as a Python object over the library's exports.
+
+:func:`open` gives a :class:`Controller` that owns one open handle and closes it on leaving a
+``with`` block, on :meth:`Controller.close` or when it is collected. Every call is one or more
+exchanges with the controller; a failure is raised as :class:`kvx7.Error` of its kind, naming
+the export, the result and the controller's code. Values are checked against the catalogue's
+limits before anything is sent.
+
+Threads: a Controller takes one call at a time (a lock of its own; a call waits for the one in
+progress), as the library's handles require. Calls on different Controllers run side by side
+on different threads: the library runs without the interpreter's lock.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import math
+import operator
+import threading
+import time
+import weakref
+from dataclasses import dataclass
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, TypeVar, Union
+
+import numpy as np
+
+from . import _data, low
+from .catalogue import Entry, Value, catalogue, format_millionths, to_millionths
+from .errors import Error, ResultContext, error_for, refusal
+
+T = TypeVar("T")
+
+#: ``progress(points_read, points_total)`` after every chunk; returning False cancels.
+Progress = Callable[[int, int], Optional[bool]]
+
+_BUFFER_POINTS = 99999
+_LIMIT_POINTS = 96000
+_LINE_FAILURES = ("KVX7_ERR_COMMUNICATION", "FT_IO_ERROR", "FT_FAILED_TO_WRITE_DEVICE")
+
+# The three forms of the buffered data read: export, bytes a point, integer digits of the
+# decimal text (0: binary).
+_FORMS: Dict[str, Tuple[str, int, int]] = {
+    "normal": ("KVX7_GetBufferDataNormal", 11, 3),
+    "binary": ("KVX7_GetBufferBinaryData", 4, 0),
+    "rapid": ("KVX7_GetBufferDataRapid", 12, 4),
+}
+
+#: The four sets of per-point limit data (points 1 to 96 000), by the names the catalogue's
+#: naming rule gives their exports, as backup files use them.
+LIMIT_SETS: Dict[str, str] = {
+    "buffer-upper-limit1-data": "KVX7_BufferUpperLimit1Data",
+    "buffer-upper-limit2-data": "KVX7_BufferUpperLimit2Data",
+    "buffer-lower-limit1-data": "KVX7_BufferLowerLimit1Data",
+    "buffer-lower-limit2-data": "KVX7_BufferLowerLimit2Data",
+}
+
+
+def _check(result: int, export: str, context: ResultContext, detail: str = "") -> None:
+    """Raises a failed export's result with the controller code the call left behind."""
+    if result == 0:
+        return
+    code = ctypes.c_int32(0)
+    low.library().KVX7_GetLastError(ctypes.byref(code))
+    raise error_for(export, result, code.value, context, detail)
+
+
+# ---- Discovery -------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class ControllerInfo:
+    """A controller the driver lists."""
+
+    index: int  # position in the driver's list, for open(index=...)
+    serial: str  # serial number, for open(serial=...)
+
+
+def _serial_at(index: int) -> str:
+    lib = low.library()
+    text = ctypes.create_string_buffer(low.KVX7_SERIAL_NUMBER_SIZE)
+    _check(lib.KVX7_GetSerialNumber(index, text), "KVX7_GetSerialNumber", ResultContext.LINK)
+    return text.value.decode("ascii", "replace")  # up to the NUL; the buffer's last byte stays NUL
+
+
+def list_controllers() -> List[ControllerInfo]:
+    """The controllers the driver lists now, in list order."""
+    lib = low.library()
+    count = low.DWORD(0)
+    _check(lib.KVX7_GetCount(ctypes.byref(count)), "KVX7_GetCount", ResultContext.LINK)
+    return [ControllerInfo(index, _serial_at(index)) for index in range(count.value)]
+
+
+def library_version() -> str:
+    """The library file's own version, ``"2.30.2.2"``."""
+    lib = low.library()
+    request = low.MaintenanceRequest(low.MAINT_GET_VERSION, 0, 0)
+    _check(
+        lib.KVX7_Maintenance(low.KVX7_MAINTENANCE_ACCESS_CODE, None, None, None, ctypes.byref(request)),
+        "KVX7_Maintenance",
+        ResultContext.LINK,
+    )
+    ms, ls = request.dwParam1, request.dwParam2
+    return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+
+def open(serial: Optional[str] = None, index: Optional[int] = None, *, timeout: Optional[float] = None) -> "Controller":
+    """Opens the controller with this serial number, or at this position of
+    :func:`list_controllers` (the first when neither is given). ``timeout`` (seconds) sets
+    the read and write timeouts after open (the library's are 10 s). A failed open is raised
+    as :class:`kvx7.DriverError` with the driver's status; where the driver tells why (our
+    ftd2xx does), its ``detail`` holds the reason."""
+    if serial is not None and index is not None:
+        raise ValueError("open a controller by serial or by index, not both")
+    lib = low.library()
+    handle = low.HANDLE()
+    if serial is not None:
+        if not isinstance(serial, str) or not serial or "\0" in serial:
+            raise refusal("KVX7_Open", f"{serial!r} is not a serial number")
+        result = lib.KVX7_Open(ctypes.byref(handle), serial.encode("ascii", "replace"))
+        export = "KVX7_Open"
+    else:
+        position = operator.index(index) if index is not None else 0
+        if not 0 <= position <= 0xFFFFFFFF:
+            raise refusal("KVX7_OpenByIndex", f"{position} is not a position in the list")
+        serial = _serial_at(position)
+        result = lib.KVX7_OpenByIndex(position, ctypes.byref(handle))
+        export = "KVX7_OpenByIndex"
+    if result != 0:
+        # Read before anything else can open on this thread; empty when the open itself
+        # succeeded and a port setting failed after it.
+        reason = low.driver_open_failure()
+        if handle.value:
+            lib.KVX7_Close(handle)
+        _check(result, export, ResultContext.LINK, reason)
+    controller = Controller(handle.value, serial)
+    if timeout is not None:
+        try:
+            controller.set_timeouts(timeout, timeout)
+        except BaseException:
+            controller.close()
+            raise
+    return controller
+
+
+# ---- Readings --------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class OutputReading:
+    """One output in a measurement snapshot: its value and the six states that follow it in
+    the controller's combined read, in their order."""
+
+    value: float
+    high: bool
+    go: bool
+    low: bool
+    ext_out1: bool
+    ext_out2: bool
+    alarm: bool
+
+
+@dataclass(frozen=True)
+class Measurement:
+    """Both outputs, from one request (``KVX7_GetOutAll``)."""
+
+    out1: OutputReading
+    out2: OutputReading
+
+    @property
+    def outputs(self) -> Tuple[OutputReading, OutputReading]:
+        return (self.out1, self.out2)
+
+
+@dataclass(frozen=True)
+class BufferStatus:
+    """The recording as the controller reports it."""
+
+    state: int  # buffer-state: 0 stopped, 1 waiting for the trigger, 2 storing, 3 stopped by itself
+    recording: int  # exec-buffering: 1 while started
+    final_data_point: int  # buffer-final-data-point: the last point recorded
+    trigger_count: int  # buffer-trigger-count
+
+    @property
+    def stopped(self) -> bool:
+        return self.state in (0, 3)
+
+
+# ---- Values ----------------------------------------------------------------------------------
+
+
+def _value_problem(entry: Entry, value: Any) -> Tuple[Optional[str], Any]:
+    """Why a value does not fit a row (its type or its limits), or None with the value as the
+    export takes it."""
+    if entry.type in ("integer", "count"):
+        if isinstance(value, bool) or isinstance(value, float) or not hasattr(value, "__index__"):
+            return f"a whole number is needed ({entry.range_text()})", None
+        number = operator.index(value)
+        if not entry.minimum <= number <= entry.maximum:
+            return f"{number} is outside {entry.range_text()}", None
+        return None, number
+    if entry.type == "decimal":
+        if isinstance(value, bool) or not isinstance(value, (int, float, np.integer, np.floating)):
+            return f"a decimal number is needed ({entry.range_text()})", None
+        number = float(value)
+        if not math.isfinite(number):
+            return f"a decimal number is needed, not {number}", None
+        if not entry.minimum <= number <= entry.maximum:
+            return f"{format_millionths(to_millionths(number))} is outside {entry.range_text()}", None
+        return None, number
+    # The memory copy: three whole numbers, from, to and what.
+    try:
+        given = list(value)
+        parts = [operator.index(part) for part in given]
+    except TypeError:
+        given = parts = []
+    if len(parts) != 3 or any(isinstance(part, bool) for part in given):
+        return f"three numbers are needed, from, to and what ({entry.range_text()})", None
+    for part, number in zip(entry.parts, parts):
+        if not part.minimum <= number <= part.maximum:
+            return f"{part.name} {number} is outside {part.minimum} to {part.maximum}", None
+    return None, tuple(parts)
+
+
+def _selector(entry: Entry, out: Any, head: Any) -> int:
+    """The head or output selector of a row (0 for rows addressed at the controller as a
+    whole); a target of the wrong kind is refused."""
+    wanted = {"head": "head A or B", "out": "OUT1 or OUT2", "none": "the controller as a whole"}[entry.target]
+    given = "out" if out is not None else "head" if head is not None else "none"
+    if out is not None and head is not None:
+        given = "both"
+    if given == entry.target:
+        if entry.target == "out":
+            key = str(out)
+            if key in ("1", "2"):
+                return int(key) - 1
+        elif entry.target == "head":
+            key = str(head).upper()
+            if key in ("A", "B"):
+                return ord(key) - ord("A")
+        else:
+            return 0
+    raise refusal(entry.export, f"{entry.name} is addressed at {wanted}")
+
+
+class Controller:
+    """An open controller. Use it in a ``with`` block, or close it; it is also closed when
+    collected. See :func:`open`."""
+
+    def __init__(self, handle: int, serial: str) -> None:
+        self._lib = low.library()
+        self._handle: Optional[int] = handle
+        self._serial = serial
+        self._bcc = 1
+        self._read_retries = 0
+        self._lock = threading.RLock()
+        self._finalizer = weakref.finalize(self, self._lib.KVX7_Close, handle)
+
+    # ---- Life ----
+
+    def __enter__(self) -> "Controller":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "open" if self._handle is not None else "closed"
+        return f"<kvx7.Controller {self._serial} {state}>"
+
+    def close(self) -> None:
+        """Closes the handle now; a failure of the driver is raised (the handle is given up
+        either way). Closing a closed Controller does nothing."""
+        with self._lock:
+            if self._handle is None:
+                return
+            handle, self._handle = self._handle, None
+            self._finalizer.detach()
+            _check(self._lib.KVX7_Close(handle), "KVX7_Close", ResultContext.LINK)
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    @property
+    def serial(self) -> str:
+        return self._serial
+
+    @property
+    def handle(self) -> int:
+        """The library's handle, for calls of the low layer that this class does not wrap."""
+        return self._open("handle")
+
+    def _open(self, operation: str) -> int:
+        if self._handle is None:
+            raise refusal(operation, "the controller is not open")
+        return self._handle
+
+    @property
+    def block_check(self) -> bool:
+        """The block check code on requests and replies (on after open)."""
+        return self._bcc != 0
+
+    @block_check.setter
+    def block_check(self, on: bool) -> None:
+        self._bcc = 1 if on else 0
+
+    @property
+    def read_retries(self) -> int:
+        """Read requests (a setting's or a state's read, measure, each chunk of a buffered
+        read, a read of limit data) are sent again up to this many times (0 after open) when
+        they fail on the line (``KVX7_ERR_COMMUNICATION``, the driver's I/O failure). A
+        refusal and the controller's error reply are final, and writes and actions are never
+        sent again: the controller may have carried out one whose reply was lost."""
+        return self._read_retries
+
+    @read_retries.setter
+    def read_retries(self, retries: int) -> None:
+        if isinstance(retries, bool) or operator.index(retries) < 0:
+            raise ValueError("read_retries is a whole number, 0 or more")
+        self._read_retries = operator.index(retries)
+
+    def _retried(self, exchange: Callable[[], T]) -> T:
+        for attempt in range(self._read_retries + 1):
+            try:
+                return exchange()
+            except Error as error:
+                if attempt >= self._read_retries or error.name not in _LINE_FAILURES:
+                    raise
+        raise AssertionError("unreachable")
+
+    def set_timeouts(self, read: float, write: Optional[float] = None) -> None:
+        """Read and write timeouts of the port in seconds (10 s after open), for instance
+        shorter so that a silent controller is noticed sooner. ``write`` defaults to ``read``."""
+        write = read if write is None else write
+        with self._lock:
+            handle = self._open("KVX7_Maintenance")
+            millis = []
+            for seconds in (read, write):
+                ms = round(float(seconds) * 1000) if isinstance(seconds, (int, float)) and math.isfinite(seconds) else -1
+                if not 1 <= ms <= 0xFFFFFFFF:
+                    raise refusal("KVX7_Maintenance", "timeouts must be 0.001 s to 4294967.295 s")
+                millis.append(ms)
+            device = low.MaintenanceDevice(handle, None)
+            request = low.MaintenanceRequest(low.MAINT_SET_TIMEOUTS, millis[0], millis[1])
+            _check(
+                self._lib.KVX7_Maintenance(low.KVX7_MAINTENANCE_ACCESS_CODE, ctypes.byref(device), None, None, ctypes.byref(request)),
+                "KVX7_Maintenance",
+                ResultContext.LINK,
+            )
+
+    # ---- Settings and states by catalogue name ----
+
+    @staticmethod
+    def _entry(name: str) -> Entry:
+        entry = catalogue().find(name) if isinstance(name, str) else None
+        if entry is None:
+            raise refusal(str(name), "no such setting or state")
+        return entry
+
+    def get(self, name: str, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> Value:
+        """One value of a setting or state: ``get("out-span", out=1)``, ``get("head-laser-off",
+        head="A")``, ``get("cmn-sampling-cycle")``. An int for integer and count rows, a float
+        for decimal rows. An unknown name, a target of the wrong kind or a row that cannot be
+        read is refused before anything is sent."""
+        entry = self._entry(name)
+        selector = _selector(entry, out, head)
+        return self.read(entry, selector)
+
+    def set(self, name: str, value: Value, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> None:
+        """Writes a setting or runs an action: ``set("out-span", 1.5, out=1)``,
+        ``set("exec-mem-copy", (0, 3, 0))``. The value is checked against the catalogue's
+        type and limits before anything is sent (:class:`kvx7.ParameterError`)."""
+        entry = self._entry(name)
+        selector = _selector(entry, out, head)
+        self.write(entry, selector, value)
+
+    def read(self, entry: Entry, selector: int = 0) -> Value:
+        """One value of a catalogue row at a selector (0 head A / OUT1, 1 head B / OUT2)."""
+        if not entry.readable:
+            raise refusal(entry.export, f"{entry.name} cannot be read")
+        function = getattr(self._lib, entry.export)
+        decimal = entry.type == "decimal"
+        shape = entry.shape
+        with self._lock:
+            handle = self._open(entry.export)
+            bcc = self._bcc
+
+            def exchange() -> Value:
+                value: Any = ctypes.c_double(0.0) if decimal else low.DWORD(0)
+                context = ResultContext.DEVICE
+                if shape == "selector-direction":
+                    result = function(handle, selector, 0, ctypes.byref(value), bcc)
+                elif shape == "selector-read":
+                    result = function(handle, selector, ctypes.byref(value), bcc)
+                elif shape == "direction":
+                    result = function(handle, 0, ctypes.byref(value), bcc)
+                elif shape == "port-status":
+                    result = function(handle, ctypes.byref(value))
+                    context = ResultContext.LINK
+                else:
+                    raise refusal(entry.export, f"{entry.name} cannot be read")
+                _check(result, entry.export, context)
+                return value.value
+
+            return self._retried(exchange)
+
+    def write(self, entry: Entry, selector: int, value: Value) -> None:
+        """Writes a value of a catalogue row at a selector, checked first."""
+        if not entry.writable:
+            raise refusal(entry.export, f"{entry.name} cannot be written")
+        problem, checked = _value_problem(entry, value)
+        if problem is not None:
+            raise refusal(entry.export, problem)
+        function = getattr(self._lib, entry.export)
+        with self._lock:
+            handle = self._open(entry.export)
+            bcc = self._bcc
+            shape = entry.shape
+            if shape == "selector-direction":
+                holder: Any = ctypes.c_double(checked) if entry.type == "decimal" else low.DWORD(checked)
+                result = function(handle, selector, 1, ctypes.byref(holder), bcc)
+            elif shape == "selector-direction-value":
+                result = function(handle, selector, 1, checked, bcc)
+            elif shape == "direction":
+                result = function(handle, 1, ctypes.byref(low.DWORD(checked)), bcc)
+            elif shape == "action":
+                result = function(handle, ctypes.byref(low.DWORD(checked)), bcc)
+            elif shape == "memory-copy":
+                result = function(handle, (ctypes.c_ubyte * 3)(*checked), bcc)
+            else:
+                raise refusal(entry.export, f"{entry.name} cannot be written")
+            _check(result, entry.export, ResultContext.DEVICE)
+
+    # ---- Measurement ----
+
+    def measure(self) -> Measurement:
+        """Both outputs' values and states from one request."""
+        with self._lock:
+            handle = self._open("KVX7_GetOutAll")
+
+            def exchange() -> Measurement:
+                text = ctypes.create_string_buffer(35)
+                _check(self._lib.KVX7_GetOutAll(handle, text, self._bcc), "KVX7_GetOutAll", ResultContext.DEVICE)
+                raw = np.frombuffer(text.raw[:34], dtype=np.uint8)
+                readings = []
+                for output in range(2):
+                    field = raw[output * 17 : output * 17 + 17]
+                    values, bad = _data.decode_fixed(field[:11], 3)
+                    if bad is not None:
+                        raise _unreadable("KVX7_GetOutAll", field[:11].tobytes())
+                    states = [bool(c == ord("1")) for c in field[11:17]]
+                    readings.append(OutputReading(float(values[0]), *states))
+                return Measurement(readings[0], readings[1])
+
+            return self._retried(exchange)
+
+    def measure_values(self) -> Tuple[float, float]:
+        """Both outputs' values only (``KVX7_Get2OutMeasureValue``): (OUT1, OUT2)."""
+        with self._lock:
+            handle = self._open("KVX7_Get2OutMeasureValue")
+
+            def exchange() -> Tuple[float, float]:
+                text = ctypes.create_string_buffer(23)
+                _check(
+                    self._lib.KVX7_Get2OutMeasureValue(handle, text, self._bcc), "KVX7_Get2OutMeasureValue", ResultContext.DEVICE
+                )
+                raw = np.frombuffer(text.raw[:22], dtype=np.uint8)
+                values, bad = _data.decode_fixed(raw, 3)
+                if bad is not None:
+                    raise _unreadable("KVX7_Get2OutMeasureValue", raw[bad * 11 : bad * 11 + 11].tobytes())
+                return float(values[0]), float(values[1])
+
+            return self._retried(exchange)
+
+    # ---- Setting memories (0 to 15) ----
+
+    def active_memory(self) -> int:
+        """The setting memory in use."""
+        return int(self.get("exec-mem-change"))
+
+    def change_memory(self, memory: int) -> None:
+        """Makes another setting memory the one in use."""
+        self.set("exec-mem-change", memory)
+
+    def copy_memory(self, source: int, destination: int, what: int = 0) -> None:
+        """Copies setting memory ``source`` to ``destination``; ``what`` selects what is copied
+        (0 everything, 1 the head and output settings, 2 the common settings)."""
+        self.set("exec-mem-copy", (source, destination, what))
+
+    def save_memory(self, what: int = 0) -> None:
+        """Saves (0 the active memory, 1 all memories, 2 the system settings, the active memory
+        number and the limit data)."""
+        self.set("exec-mem-save", what)
+
+    def initialise_memory(self, what: int) -> None:
+        """Initialises (0 the active memory, 1 all memories, 2 the system settings, 3 the limit
+        data, 4 everything)."""
+        self.set("exec-mem-initialize", what)
+
+    # ---- Buffering ----
+
+    _BUFFERING_FIELDS = (
+        ("mode", "buffering-mode"),
+        ("type", "buffering-type"),
+        ("rate", "buffering-rate"),
+        ("store_num", "buffer-store-num"),
+        ("sample_trigger_store_num", "buffer-sample-trigger-store-num"),
+        ("trigger_point", "buffer-trigger-point"),
+        ("trigger_delay", "buffer-trigger-delay"),
+        ("self_stop", "buffer-self-stop"),
+    )
+
+    def configure_buffering(
+        self,
+        *,
+        mode: Optional[int] = None,
+        type: Optional[int] = None,
+        rate: Optional[int] = None,
+        store_num: Optional[int] = None,
+        sample_trigger_store_num: Optional[int] = None,
+        trigger_point: Optional[int] = None,
+        trigger_delay: Optional[int] = None,
+        event_condition: Optional[Sequence[Optional[int]]] = None,
+        self_stop: Optional[int] = None,
+    ) -> None:
+        """Writes the buffering settings given (the others stay as they are); every value is
+        checked before the first is written. ``event_condition`` is (OUT1's, OUT2's), either
+        may be None."""
+        given = dict(
+            mode=mode,
+            type=type,
+            rate=rate,
+            store_num=store_num,
+            sample_trigger_store_num=sample_trigger_store_num,
+            trigger_point=trigger_point,
+            trigger_delay=trigger_delay,
+            self_stop=self_stop,
+        )
+        writes: List[Tuple[Entry, int, Any]] = [
+            (self._entry(name), 0, given[key]) for key, name in self._BUFFERING_FIELDS if given[key] is not None
+        ]
+        if event_condition is not None:
+            conditions = list(event_condition)
+            if len(conditions) != 2:
+                raise refusal("KVX7_BufferEventCondition", "event_condition is (OUT1's, OUT2's)")
+            writes += [(self._entry("buffer-event-condition"), i, c) for i, c in enumerate(conditions) if c is not None]
+        for entry, _, value in writes:
+            problem, _checked = _value_problem(entry, value)
+            if problem is not None:
+                raise refusal(entry.export, problem)
+        with self._lock:
+            for entry, selector, value in writes:
+                self.write(entry, selector, value)
+
+    def start_buffering(self) -> None:
+        """Starts a recording anew."""
+        self.set("exec-buffering", 1)
+
+    def stop_buffering(self) -> None:
+        self.set("exec-buffering", 0)
+
+    def buffer_status(self, out: int = 1) -> BufferStatus:
+        """The recording's status; the buffer is shared by both outputs and read through OUT1
+        unless asked otherwise."""
+        with self._lock:
+            return BufferStatus(
+                state=int(self.get("buffer-state", out=out)),
+                recording=int(self.get("exec-buffering")),
+                final_data_point=int(self.get("buffer-final-data-point", out=out)),
+                trigger_count=int(self.get("buffer-trigger-count", out=out)),
+            )
+
+    def wait_until_stopped(
+        self,
+        poll: float = 0.1,
+        timeout: Optional[float] = None,
+        keep_waiting: Optional[Callable[[BufferStatus], Optional[bool]]] = None,
+    ) -> BufferStatus:
+        """Polls the status until the recording has stopped (or stopped by itself) and returns
+        it. ``keep_waiting`` sees every status and may end the wait early by returning False;
+        after ``timeout`` seconds :class:`TimeoutError` is raised."""
+        deadline = None if timeout is None else time.monotonic() + timeout
+        while True:
+            status = self.buffer_status()
+            if status.stopped or (keep_waiting is not None and keep_waiting(status) is False):
+                return status
+            if deadline is not None and time.monotonic() >= deadline:
+                raise TimeoutError(f"{self._serial}: the recording had not stopped after {timeout} s (state {status.state})")
+            time.sleep(poll)
+
+    def fetch(
+        self,
+        out: int = 1,
+        form: str = "binary",
+        start: int = 1,
+        stop: Optional[int] = None,
+        *,
+        chunk: int = 1000,
+        progress: Optional[Progress] = None,
+    ) -> np.ndarray:
+        """Points ``start`` to ``stop`` (1 to 99 999; ``stop`` defaults to the final data point)
+        of output ``out`` as a float64 array, read in requests of ``chunk`` points in the
+        ``"binary"`` (4 bytes a point), ``"normal"`` (11 characters) or ``"rapid"`` form (the
+        first value and then differences). ``progress(points_read, points_total)`` is called
+        after every chunk; returning False cancels the read after the chunk in hand, and the
+        array then holds the points read so far. A failed chunk is raised; its exception's
+        ``points`` attribute holds the points of the chunks before it."""
+        if form not in _FORMS:
+            raise refusal("fetch", f"the form is normal, binary or rapid, not {form!r}")
+        export, width, integer_digits = _FORMS[form]
+        if str(out) not in ("1", "2"):
+            raise refusal(export, "the buffer is read per output: OUT1 or OUT2")
+        selector = int(str(out)) - 1
+        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _BUFFER_POINTS:
+            raise refusal(export, "a chunk is 1 to 99999 points")
+        with self._lock:
+            handle = self._open(export)
+            if stop is None:
+                stop = int(self.get("buffer-final-data-point", out=selector + 1))
+                if stop == 0:
+                    return np.empty(0, dtype=np.float64)
+            if not (isinstance(start, int) and isinstance(stop, int)) or not 1 <= start <= stop <= _BUFFER_POINTS:
+                raise refusal(export, f"points {start} to {stop} are not a range within 1 to 99999")
+            total = stop - start + 1
+            function = getattr(self._lib, export)
+            keep_differences = low.DWORD(0)  # rapid: every point rebuilt to its value
+            values = np.empty(total, dtype=np.float64)
+            # Binary points go straight into one array of all of them; texts into a chunk's
+            # buffer, decoded whole before they are kept, so that a failed chunk adds nothing.
+            points = np.empty(total, dtype="<i4") if form == "binary" else None
+            text = None if form == "binary" else np.empty(min(chunk, total) * width, dtype=np.uint8)
+            done = 0
+            while done < total:
+                count = min(chunk, total - done)
+                first = start + done
+                target = points[done:] if points is not None else text
+                block = low.BufferDataBlock(first, first + count - 1, 0, target.ctypes.data_as(low.P_CHAR))
+
+                def exchange() -> None:
+                    if form == "rapid":
+                        result = function(handle, selector, ctypes.byref(block), ctypes.byref(keep_differences), self._bcc)
+                    else:
+                        result = function(handle, selector, ctypes.byref(block), self._bcc)
+                    _check(result, export, ResultContext.DEVICE)
+                    if text is not None:
+                        decoded, bad = _data.decode_fixed(text[: count * width], integer_digits)
+                        if bad is not None:
+                            raise _unreadable(export, text[bad * width : (bad + 1) * width].tobytes())
+                        values[done : done + count] = decoded
+
+                try:
+                    self._retried(exchange)
+                except Error as error:
+                    error.points = _kept(values, points, done)  # type: ignore[attr-defined]
+                    raise
+                done += count
+                if progress is not None and progress(done, total) is False and done < total:
+                    return _kept(values, points, done)
+            return _kept(values, points, done)
+
+    # ---- Per-point limit data ----
+
+    @staticmethod
+    def _limit_export(which: str) -> str:
+        if which not in LIMIT_SETS:
+            raise refusal(str(which), "the sets of limit data are " + ", ".join(LIMIT_SETS))
+        return LIMIT_SETS[which]
+
+    def read_limits(self, which: str, start: int = 1, stop: int = _LIMIT_POINTS, *, chunk: int = 1000) -> np.ndarray:
+        """Points ``start`` to ``stop`` (1 to 96 000) of one set of limit data
+        (``"buffer-upper-limit1-data"``, ...: :data:`LIMIT_SETS`) as a float64 array."""
+        export = self._limit_export(which)
+        _check_limit_range(export, start, stop)
+        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _LIMIT_POINTS:
+            raise refusal(export, "a chunk is 1 to 96000 points")
+        function = getattr(self._lib, export)
+        total = stop - start + 1
+        values = np.empty(total, dtype=np.float64)
+        text = np.empty(min(chunk, total) * 11, dtype=np.uint8)
+        with self._lock:
+            handle = self._open(export)
+            for done in range(0, total, chunk):
+                count = min(chunk, total - done)
+                block = low.BufferLimitBlock(start + done, start + done + count - 1, text.ctypes.data_as(low.P_CHAR))
+
+                def exchange() -> None:
+                    _check(function(handle, 0, ctypes.byref(block), self._bcc), export, ResultContext.DEVICE)
+                    decoded, bad = _data.decode_fixed(text[: count * 11], 3)
+                    if bad is not None:
+                        raise _unreadable(export, text[bad * 11 : (bad + 1) * 11].tobytes())
+                    values[done : done + count] = decoded
+
+                self._retried(exchange)
+        return values
+
+    def write_limits(self, which: str, values: Sequence[float], start: int = 1, *, chunk: int = 1000) -> None:
+        """Writes values to points ``start`` onward of one set of limit data; every value is
+        checked (-999.999999 to 999.999999) before anything is sent."""
+        export = self._limit_export(which)
+        array = np.asarray(values, dtype=np.float64).reshape(-1)
+        if not 1 <= array.size <= _LIMIT_POINTS:
+            raise refusal(export, "1 to 96000 values are written at a time")
+        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _LIMIT_POINTS:
+            raise refusal(export, "a chunk is 1 to 96000 points")
+        stop = start + array.size - 1 if isinstance(start, int) else start
+        _check_limit_range(export, start, stop)
+        text, bad = _data.encode_fixed(array)
+        if bad is not None:
+            raise refusal(export, f"the value of point {start + bad} is outside -999.999999 to 999.999999")
+        function = getattr(self._lib, export)
+        with self._lock:
+            handle = self._open(export)
+            for done in range(0, array.size, chunk):
+                count = min(chunk, array.size - done)
+                part = text[done * 11 : (done + count) * 11]
+                block = low.BufferLimitBlock(start + done, start + done + count - 1, part.ctypes.data_as(low.P_CHAR))
+                _check(function(handle, 1, ctypes.byref(block), self._bcc), export, ResultContext.DEVICE)
+
+    # ---- Backups ----
+
+    def backup(self, path: Any = None, *, memories: str = "active", limits: bool = False) -> Dict[str, Any]:
+        """Every setting that backups hold, as kvx7ctl's backup file (a dict; also written to
+        ``path`` when given). ``memories="all"`` keeps all 16 setting memories, ``limits=True``
+        the four sets of limit data. See :mod:`kvx7.backup`."""
+        from .backup import backup
+
+        return backup(self, path, memories=memories, limits=limits)
+
+    def restore(self, source: Any) -> "Any":
+        """Writes a backup (a dict, or the path of a kvx7ctl backup file) after checking all of
+        it; see :func:`kvx7.backup.restore`."""
+        from .backup import restore
+
+        return restore(self, source)
+
+
+def _kept(values: np.ndarray, points: Optional[np.ndarray], count: int) -> np.ndarray:
+    if points is not None:
+        return _data.decode_binary(points[:count])
+    return values[:count].copy() if count < values.size else values
+
+
+def _unreadable(export: str, field: bytes) -> Error:
+    text = field.decode("ascii", "replace")
+    return error_for(export, 6, 0, ResultContext.DEVICE, f"'{text}' is not a value")
+
+
+def _check_limit_range(export: str, start: Any, stop: Any) -> None:
+    if not (isinstance(start, int) and isinstance(stop, int)) or not 1 <= start <= stop <= _LIMIT_POINTS:
+        raise refusal(export, f"points {start} to {stop} are not a range within 1 to 96000")
