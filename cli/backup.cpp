@@ -1,18 +1,29 @@
 // backup, restore and diff: the kept settings of heads, outputs, common, system and buffering
-// in a JSON file.
+// in a JSON file, of the active setting memory or of all 16, with the per-point limit data
+// when asked.
 //
-// The file:
-//   {"format": "kvx7ctl-backup", "version": 1, "library": "2.30.2.2", "serial": "SIM00001",
+// The file (version 2; restore and diff read version 1, which has "settings" only):
+//   {"format": "kvx7ctl-backup", "version": 2, "library": "2.30.2.2", "serial": "SIM00001",
 //    "memory": 0,
 //    "settings": {"head-setup-mode": {"A": 0, "B": 0}, "out-span": {"1": 1.0, "2": 1.0},
-//                 "cmn-sampling-cycle": 2, ...}}
+//                 "cmn-sampling-cycle": 2, ...},
+//    "memories": {"0": {"head-setup-mode": ..., ...}, ..., "15": {...}},
+//    "limits": {"buffer-upper-limit1-data": [[1, 96000, 0.5]], ...}}
 // A setting of a head or an output maps "A"/"B" or "1"/"2" to its value; the others hold the
-// value itself. "library", "serial" and "memory" (the active setting memory the values came
-// from) are for people; restore and diff read "format", "version" and "settings" only, and
-// take the settings in any number and order.
-#include <fstream>
+// value itself. Without "memories", "settings" holds every kept setting and addresses the
+// active memory. With "memories" (backup --memories all), "settings" holds those the
+// controller keeps once (its system unit: sys-..., buffer-self-stop, the judge count
+// thresholds) and each memory those it keeps per memory; "memory" is the memory that was
+// active, and a restore makes it active again at the end. "limits" (backup --limits) holds
+// each set of limit data as runs [first point, last point, value] of equal values.
+// "library" and "serial" are for people; restore and diff take the settings in any number
+// and order.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <functional>
 #include <iostream>
-#include <sstream>
 
 #include "commands.h"
 #include "failure.h"
@@ -23,9 +34,25 @@ namespace kvx7ctl {
 namespace {
 
 constexpr std::string_view kFormat = "kvx7ctl-backup";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
+constexpr uint32_t kMemories = 16;
+constexpr uint32_t kLimitPoints = 96000;
+// Limit data goes in requests of this many points (11 characters each).
+constexpr uint32_t kLimitChunk = 1000;
 // Restore gives up when this many writes in a row fail without an answer from the controller.
 constexpr int kSilentWritesBeforeGivingUp = 3;
+
+// The four sets of per-point limit data, named by the rule for the exports' names.
+struct LimitSet {
+    std::string_view name;
+    kvx7::LimitData which;
+};
+constexpr LimitSet kLimitSets[] = {
+    {"buffer-upper-limit1-data", kvx7::LimitData::UpperLimit1},
+    {"buffer-upper-limit2-data", kvx7::LimitData::UpperLimit2},
+    {"buffer-lower-limit1-data", kvx7::LimitData::LowerLimit1},
+    {"buffer-lower-limit2-data", kvx7::LimitData::LowerLimit2},
+};
 
 // "1 value", "140 values".
 std::string Count(std::size_t number, const std::string& noun) { return std::to_string(number) + " " + noun + (number == 1 ? "" : "s"); }
@@ -37,6 +64,40 @@ struct Saved {
     kvx7::Value value;
 };
 
+// Points first to last of one set of limit data hold one value, in millionths.
+struct LimitRun {
+    uint32_t first;
+    uint32_t last;
+    int64_t millionths;
+};
+
+struct Backup {
+    std::vector<Saved> settings;  // the active memory's, or (with memories) those kept once
+    std::vector<std::pair<uint32_t, std::vector<Saved>>> memories;  // in memory order
+    std::optional<uint32_t> memory;                                 // the memory that was active
+    std::array<std::optional<std::vector<LimitRun>>, 4> limits;     // per kLimitSets row, when given
+    std::size_t values() const {
+        std::size_t count = settings.size();
+        for (const auto& [memory, saved] : memories) {
+            count += saved.size();
+        }
+        return count;
+    }
+    bool hasLimits() const {
+        return std::any_of(limits.begin(), limits.end(), [](const auto& runs) { return runs.has_value(); });
+    }
+};
+
+// The controller keeps its system unit's settings once; heads, outputs, common and buffering
+// in every memory.
+bool KeptOnce(const kvx7::Entry& entry) { return entry.unit == '0'; }
+
+enum class Scope { Any, KeptOnce, PerMemory };
+
+bool InScope(const kvx7::Entry& entry, Scope scope) {
+    return scope == Scope::Any || (scope == Scope::KeptOnce) == KeptOnce(entry);
+}
+
 // Why a row is not one that backups hold.
 std::string NotKept(const kvx7::Entry& entry) {
     if (!entry.readable()) {
@@ -45,198 +106,609 @@ std::string NotKept(const kvx7::Entry& entry) {
     return entry.writable() ? "it acts on the controller" : "it is read-only";
 }
 
-Json ReadJson(const std::string& file, std::string_view command) {
-    std::ifstream opened;
-    if (file != "-") {
-        opened.open(file, std::ios::binary);
-        if (!opened) {
-            throw Failure(kExitFileError, std::string(command) + ": cannot read " + file);
+int64_t Millionths(double value) { return std::llround(value * 1e6); }
+double FromMillionths(int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
+
+// Values of points first onward as runs of equal values.
+std::vector<LimitRun> Runs(uint32_t first, const std::vector<int64_t>& millionths) {
+    std::vector<LimitRun> runs;
+    for (std::size_t i = 0; i < millionths.size(); ++i) {
+        const uint32_t point = first + static_cast<uint32_t>(i);
+        if (!runs.empty() && runs.back().millionths == millionths[i]) {
+            runs.back().last = point;
+        } else {
+            runs.push_back({point, point, millionths[i]});
         }
     }
-    std::istream& in = file == "-" ? std::cin : opened;
+    return runs;
+}
+
+Json ReadJson(const std::string& file, std::string_view command) {
+    const std::string text = ReadWholeFile(file, command);
     try {
-        return Json::parse(in);
+        return Json::parse(text);
     } catch (const Json::exception& error) {
-        throw Failure(kExitFileError, std::string(command) + ": " + file + " is not JSON: " + error.what());
+        // The parser's own words after its "[json.exception.parse_error.101] " tag.
+        const std::string what = error.what();
+        const std::size_t tag = what.find("] ");
+        throw OperationFailure(kExitFileError, std::string(command),
+                               file + " is not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
 }
 
-// The values of a backup file in table order, after checking every name, target and value;
-// a file with any problem is refused whole, naming each problem.
-std::vector<Saved> LoadBackup(const std::string& file, std::string_view command) {
+// One "settings" object (or one memory's) checked into saved, in the order of the catalogue;
+// where says where it is in the file for problems ("" or "memories.3.").
+void LoadSettings(const Json& settings, const std::string& where, Scope scope, std::vector<Saved>& saved, std::vector<std::string>& problems) {
+    for (const auto& [name, value] : settings.items()) {
+        const kvx7::Entry* entry = kvx7::FindEntry(name);
+        const std::string label = where + name;
+        if (entry == nullptr || entry->name() != name) {  // the file names settings, not exports
+            problems.push_back(label + ": no such setting");
+        } else if (!entry->backup) {
+            problems.push_back(label + ": not a setting that backups hold (" + NotKept(*entry) + ")");
+        } else if (!InScope(*entry, scope)) {
+            problems.push_back(label + (scope == Scope::PerMemory ? ": kept once, not per memory; it belongs in \"settings\""
+                                                                  : ": kept per memory; with \"memories\" it belongs in a memory"));
+        } else if (entry->target != kvx7::TargetKind::None && (!value.is_object() || value.empty())) {
+            problems.push_back(label + ": not an object of " + (entry->target == kvx7::TargetKind::Head ? "heads A, B" : "outputs 1, 2"));
+        } else if (entry->target != kvx7::TargetKind::None) {
+            for (const auto& [key, targetValue] : value.items()) {
+                const kvx7::Target* target = kvx7::FindTarget(entry->target, key);
+                if (target == nullptr || kvx7::TargetKey(*target) != key) {
+                    problems.push_back(label + "." + key + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" + key + "'");
+                }
+            }
+        }
+    }
+    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
+        if (!settings.contains(entry.name()) || !entry.backup || !InScope(entry, scope)) {
+            continue;
+        }
+        const Json& value = settings[std::string(entry.name())];
+        for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
+            const bool whole = entry.target == kvx7::TargetKind::None;
+            const std::string key(kvx7::TargetKey(target));
+            if (!whole && (!value.is_object() || !value.contains(key))) {
+                continue;
+            }
+            std::string problem;
+            const std::optional<kvx7::Value> parsed = ValueFromJson(entry, whole ? value : value[key], problem);
+            if (!parsed) {
+                problems.push_back(where + std::string(entry.name()) + (whole ? "" : "." + key) + ": " + problem);
+            } else {
+                saved.push_back({&entry, target, *parsed});
+            }
+        }
+    }
+}
+
+// A whole number within 1 to kLimitPoints, else nothing.
+std::optional<uint32_t> PointOf(const Json& json) {
+    if (!json.is_number_integer()) {
+        return std::nullopt;
+    }
+    const int64_t point = json.get<int64_t>();
+    return point >= 1 && point <= kLimitPoints ? std::optional<uint32_t>(static_cast<uint32_t>(point)) : std::nullopt;
+}
+
+void LoadLimits(const Json& limits, Backup& backup, std::vector<std::string>& problems) {
+    if (!limits.is_object()) {
+        problems.push_back("\"limits\" is not an object");
+        return;
+    }
+    for (const auto& [name, runs] : limits.items()) {
+        const auto set = std::find_if(std::begin(kLimitSets), std::end(kLimitSets), [&](const LimitSet& row) { return row.name == name; });
+        if (set == std::end(kLimitSets)) {
+            problems.push_back("limits." + name + ": no such set of limit data");
+            continue;
+        }
+        if (!runs.is_array()) {
+            problems.push_back("limits." + name + ": not an array of [first point, last point, value]");
+            continue;
+        }
+        std::vector<LimitRun>& loaded = backup.limits[static_cast<std::size_t>(set - std::begin(kLimitSets))].emplace();
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const Json& run = runs[i];
+            const std::string label = "limits." + name + "[" + std::to_string(i) + "]";
+            if (!run.is_array() || run.size() != 3) {
+                problems.push_back(label + ": not [first point, last point, value]");
+                continue;
+            }
+            const std::optional<uint32_t> first = PointOf(run[0]);
+            const std::optional<uint32_t> last = PointOf(run[1]);
+            if (!first || !last || *first > *last) {
+                problems.push_back(label + ": points " + run[0].dump() + " to " + run[1].dump() + " are not a range within 1 to 96000");
+                continue;
+            }
+            if (!run[2].is_number() || !kvx7::FormatDecimalText(run[2].get<double>())) {
+                problems.push_back(label + ": " + run[2].dump() + " is not a value within -999.999999 to 999.999999");
+                continue;
+            }
+            loaded.push_back({*first, *last, Millionths(run[2].get<double>())});
+        }
+    }
+}
+
+// The contents of a backup file after checking every name, target and value; a file with any
+// problem is refused whole, naming each problem.
+Backup LoadBackup(const std::string& file, std::string_view command) {
     const Json json = ReadJson(file, command);
     std::vector<std::string> problems;
+    int64_t version = 0;
     if (!json.is_object()) {
         problems.push_back("the file holds no JSON object");
     } else {
         if (!json.contains("format") || !json["format"].is_string() || json["format"].get<std::string>() != kFormat) {
             problems.push_back("\"format\" is not \"" + std::string(kFormat) + "\"");
         }
-        if (!json.contains("version") || !json["version"].is_number_integer() || json["version"].get<int64_t>() != kVersion) {
-            problems.push_back("\"version\" is not " + std::to_string(kVersion));
+        if (json.contains("version") && json["version"].is_number_integer()) {
+            version = json["version"].get<int64_t>();
+        }
+        if (version != 1 && version != 2) {
+            problems.push_back("\"version\" is not 1 or 2");
         }
         if (!json.contains("settings") || !json["settings"].is_object()) {
             problems.push_back("\"settings\" is not an object");
         }
-    }
-    std::vector<Saved> entries;
-    if (problems.empty()) {
-        const Json& settings = json["settings"];
-        for (const auto& [name, value] : settings.items()) {
-            const kvx7::Entry* entry = kvx7::FindEntry(name);
-            if (entry == nullptr || entry->name() != name) {  // the file names settings, not exports
-                problems.push_back(name + ": no such setting");
-            } else if (!entry->backup) {
-                problems.push_back(name + ": not a setting that backups hold (" + NotKept(*entry) + ")");
-            } else if (entry->target != kvx7::TargetKind::None && (!value.is_object() || value.empty())) {
-                problems.push_back(name + ": not an object of " + (entry->target == kvx7::TargetKind::Head ? "heads A, B" : "outputs 1, 2"));
-            } else if (entry->target != kvx7::TargetKind::None) {
-                for (const auto& [key, targetValue] : value.items()) {
-                    const kvx7::Target* target = kvx7::FindTarget(entry->target, key);
-                    if (target == nullptr || kvx7::TargetKey(*target) != key) {
-                        problems.push_back(name + "." + key + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" +
-                                           key + "'");
-                    }
+        if (version == 1) {
+            for (const char* key : {"memories", "limits"}) {
+                if (json.contains(key)) {
+                    problems.push_back("\"" + std::string(key) + "\" needs version 2");
                 }
             }
         }
-        // The values, in the order of the catalogue.
-        for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-            if (!settings.contains(entry.name()) || !entry.backup) {
-                continue;
-            }
-            const Json& value = settings[std::string(entry.name())];
-            for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
-                const bool whole = entry.target == kvx7::TargetKind::None;
-                const std::string key(kvx7::TargetKey(target));
-                if (!whole && (!value.is_object() || !value.contains(key))) {
-                    continue;
+    }
+    Backup backup;
+    if (problems.empty()) {
+        const bool memories = json.contains("memories");
+        LoadSettings(json["settings"], "", memories ? Scope::KeptOnce : Scope::Any, backup.settings, problems);
+        if (memories && !json["memories"].is_object()) {
+            problems.push_back("\"memories\" is not an object");
+        } else if (memories) {
+            for (uint32_t memory = 0; memory < kMemories; ++memory) {
+                const std::string key = std::to_string(memory);
+                if (json["memories"].contains(key)) {
+                    const Json& settings = json["memories"][key];
+                    if (!settings.is_object()) {
+                        problems.push_back("memories." + key + ": not an object of settings");
+                        continue;
+                    }
+                    LoadSettings(settings, "memories." + key + ".", Scope::PerMemory, backup.memories.emplace_back(memory, std::vector<Saved>{}).second,
+                                 problems);
                 }
-                std::string problem;
-                const std::optional<kvx7::Value> parsed = ValueFromJson(entry, whole ? value : value[key], problem);
-                if (!parsed) {
-                    problems.push_back(std::string(entry.name()) + (whole ? "" : "." + key) + ": " + problem);
+            }
+            for (const auto& [key, settings] : json["memories"].items()) {
+                if (key.size() > 2 || key.empty() || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+                    (key.size() == 2 && key[0] == '0') ||
+                    std::stoul(key) >= kMemories) {
+                    problems.push_back("memories." + key + ": no setting memory '" + key + "' (0 to 15)");
+                }
+            }
+            if (json.contains("memory")) {
+                const Json& memory = json["memory"];
+                if (!memory.is_number_integer() || memory.get<int64_t>() < 0 || memory.get<int64_t>() >= kMemories) {
+                    problems.push_back("\"memory\" is not a setting memory 0 to 15");
                 } else {
-                    entries.push_back({&entry, target, *parsed});
+                    backup.memory = static_cast<uint32_t>(memory.get<int64_t>());
                 }
             }
+        }
+        if (json.contains("limits")) {
+            LoadLimits(json["limits"], backup, problems);
         }
     }
     if (!problems.empty()) {
-        std::string message = std::string(command) + ": " + file + " is not a backup this tool can use; nothing was sent:";
+        std::string message = file + " is not a backup this tool can use; nothing was sent:";
         for (const std::string& problem : problems) {
             message += "\n  " + problem;
         }
-        throw Failure(kExitFileError, message);
+        throw OperationFailure(kExitFileError, std::string(command), message);
     }
-    return entries;
+    return backup;
 }
 
-}  // namespace
+// Makes memories active for a command and, whatever happens, the one that was active before
+// again at the end.
+class ActiveMemory {
+public:
+    ActiveMemory(kvx7::Controller& controller, std::string command)
+        : controller_(controller),
+          command_(std::move(command)),
+          original_(std::get<uint32_t>(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, command_))),
+          current_(original_),
+          final_(original_) {}
+    ActiveMemory(const ActiveMemory&) = delete;
+    ActiveMemory& operator=(const ActiveMemory&) = delete;
+    ~ActiveMemory() {
+        if (current_ != final_) {
+            try {
+                controller_.changeMemory(final_);
+            } catch (const kvx7::Error&) {
+                // Already failing: the failure in hand is the one to report.
+            }
+        }
+    }
 
-int RunBackup(const Context& context, const std::string& file) {
-    kvx7::Controller controller = OpenController(context.selection, context.link);
-    Json json = {{"format", kFormat},
-                 {"version", kVersion},
-                 {"library", LibraryVersion()},
-                 {"serial", controller.serial()},
-                 {"memory", ValueToJson(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, "backup"))},
-                 {"settings", Json::object()}};
-    std::size_t values = 0;
+    uint32_t original() const { return original_; }
+    void Change(uint32_t memory) {
+        if (memory == current_) {
+            return;
+        }
+        current_ = kUnknown;
+        Attempt(command_ + " exec-mem-change memory " + std::to_string(memory), [&] { controller_.changeMemory(memory); });
+        current_ = memory;
+    }
+    // The memory to leave active, made active now; a failure is thrown.
+    void Finish() {
+        Change(final_);
+    }
+
+private:
+    static constexpr uint32_t kUnknown = 0xFFFFFFFF;
+    kvx7::Controller& controller_;
+    std::string command_;
+    uint32_t original_;
+    uint32_t current_;
+    uint32_t final_;
+};
+
+// "out-span OUT1", "memory 3 out-span OUT1".
+std::string Label(std::optional<uint32_t> memory, const Saved& saved) {
+    return (memory ? "memory " + std::to_string(*memory) + " " : "") + SettingLabel(*saved.entry, saved.target);
+}
+
+Json SettingsJson(kvx7::Controller& controller, Scope scope, const std::string& command, std::optional<uint32_t> memory, std::size_t& values) {
+    Json settings = Json::object();
     for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-        if (!entry.backup) {
+        if (!entry.backup || !InScope(entry, scope)) {
             continue;
         }
         for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
-            const Json value = ValueToJson(ReadSetting(controller, entry, target, "backup"));
+            const std::string operation = command + " " + Label(memory, {&entry, target, {}});
+            const Json value = ValueToJson(Attempt(operation, [&] { return controller.read(entry, target); }));
             if (entry.target == kvx7::TargetKind::None) {
-                json["settings"][std::string(entry.name())] = value;
+                settings[std::string(entry.name())] = value;
             } else {
-                json["settings"][std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
+                settings[std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
             }
             ++values;
         }
     }
-    const std::string text = json.dump(2) + "\n";
+    return settings;
+}
+
+// Points 1 to kLimitPoints of one set of limit data, in millionths.
+std::vector<int64_t> ReadLimits(kvx7::Controller& controller, const LimitSet& set, const std::string& command) {
+    std::vector<int64_t> millionths;
+    millionths.reserve(kLimitPoints);
+    for (uint32_t first = 1; first <= kLimitPoints; first += kLimitChunk) {
+        const uint32_t last = std::min(first + kLimitChunk - 1, kLimitPoints);
+        const std::string operation =
+            command + " " + std::string(set.name) + " points " + std::to_string(first) + " to " + std::to_string(last);
+        for (const double value : Attempt(operation, [&] { return controller.readLimitData(set.which, first, last); })) {
+            millionths.push_back(Millionths(value));
+        }
+    }
+    return millionths;
+}
+
+Json RunsJson(const std::vector<LimitRun>& runs) {
+    Json json = Json::array();
+    for (const LimitRun& run : runs) {
+        json.push_back({run.first, run.last, FromMillionths(run.millionths)});
+    }
+    return json;
+}
+
+}  // namespace
+
+int RunBackup(const Context& context, const std::string& file, const BackupOptions& options) {
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    ActiveMemory active(controller, "backup");
+    Json json = {{"format", kFormat},
+                 {"version", kVersion},
+                 {"library", LibraryVersion()},
+                 {"serial", controller.serial()},
+                 {"memory", active.original()},
+                 {"settings", Json::object()}};
+    std::size_t values = 0;
+    std::size_t settings = 0;
+    Json memories = Json::array();
+    if (options.allMemories) {
+        json["settings"] = SettingsJson(controller, Scope::KeptOnce, "backup", std::nullopt, values);
+        json["memories"] = Json::object();
+        for (uint32_t memory = 0; memory < kMemories; ++memory) {
+            active.Change(memory);
+            json["memories"][std::to_string(memory)] = SettingsJson(controller, Scope::PerMemory, "backup", memory, values);
+            memories.push_back(memory);
+        }
+        active.Finish();
+        settings = json["settings"].size() + json["memories"]["0"].size();
+    } else {
+        json["settings"] = SettingsJson(controller, Scope::Any, "backup", std::nullopt, values);
+        settings = json["settings"].size();
+        memories.push_back(active.original());
+    }
+    if (options.limits) {
+        json["limits"] = Json::object();
+        for (const LimitSet& set : kLimitSets) {
+            json["limits"][std::string(set.name)] = RunsJson(Runs(1, ReadLimits(controller, set, "backup")));
+        }
+    }
+    WriteWholeFile(file, json.dump(2) + "\n", "backup");
     if (file == "-") {
-        std::cout << text << std::flush;
         return kExitSuccess;
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        throw Failure(kExitFileError, "backup: cannot write " + file);
+    if (context.json) {
+        const Json result = {{"serial", controller.serial()}, {"file", file},     {"memories", memories},
+                             {"settings", settings},          {"values", values}, {"limits", options.limits}};
+        std::cout << result.dump(2) << '\n';
+        return kExitSuccess;
     }
-    std::cout << controller.serial() << ": " << Count(values, "value") << " of " << Count(json["settings"].size(), "setting") << " saved to "
+    std::cout << controller.serial() << ": " << Count(values, "value") << " of " << Count(settings, "setting")
+              << (options.allMemories ? " in 16 memories" : "") << (options.limits ? " and 4 sets of limit data" : "") << " saved to "
               << file << '\n';
     return kExitSuccess;
 }
 
+namespace {
+
+// One write of a restore. A memory change opens a group: when it fails, the writes of its
+// memory are not tried, as they would land in another memory.
+struct Step {
+    std::string label;  // "out-span OUT1", "memory 3 out-span OUT1", "exec-mem-change memory 3"
+    std::function<void()> write;
+    std::size_t values = 1;  // the values it writes (a memory change none)
+    int group = -1;          // the memory it belongs to, -1 none
+    bool opensGroup = false;
+    bool limitData = false;  // its values are points of limit data
+};
+
+}  // namespace
+
 int RunRestore(const Context& context, const std::string& file) {
-    const std::vector<Saved> entries = LoadBackup(file, "restore");
+    const Backup backup = LoadBackup(file, "restore");
     kvx7::Controller controller = OpenController(context.selection, context.link);
+    // A file of all memories leaves the memory active that was active at its backup (else the
+    // one active now); one of the active memory's settings changes none.
+    std::optional<uint32_t> leaveActive;
+    if (!backup.memories.empty()) {
+        leaveActive = backup.memory ? *backup.memory : std::get<uint32_t>(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, "restore"));
+    }
+    std::vector<Step> steps;
+    const auto addWrites = [&](const std::vector<Saved>& saved, std::optional<uint32_t> memory) {
+        for (const Saved& each : saved) {
+            steps.push_back({Label(memory, each), [&controller, &each] { controller.write(*each.entry, each.target, each.value); }, 1,
+                             memory ? static_cast<int>(*memory) : -1, false});
+        }
+    };
+    const kvx7::Entry& memoryRow = Row("exec-mem-change");
+    const auto addMemoryChange = [&](uint32_t memory, int group) {
+        steps.push_back({"exec-mem-change memory " + std::to_string(memory),
+                         [&controller, &memoryRow, memory] { controller.write(memoryRow, kvx7::kWhole, kvx7::Value{memory}); }, 0, group,
+                         group >= 0});
+    };
+    addWrites(backup.settings, std::nullopt);
+    for (const auto& [memory, saved] : backup.memories) {
+        addMemoryChange(memory, static_cast<int>(memory));
+        addWrites(saved, memory);
+    }
+    if (leaveActive) {
+        addMemoryChange(*leaveActive, -1);
+    }
+    std::deque<std::vector<double>> limitValues;  // stays where it is while steps point at it
+    for (std::size_t i = 0; i < std::size(kLimitSets); ++i) {
+        if (!backup.limits[i]) {
+            continue;
+        }
+        const LimitSet& set = kLimitSets[i];
+        for (const LimitRun& run : *backup.limits[i]) {
+            for (uint32_t first = run.first; first <= run.last; first += kLimitChunk) {
+                const uint32_t last = std::min(first + kLimitChunk - 1, run.last);
+                std::vector<double>& values = limitValues.emplace_back(last - first + 1, FromMillionths(run.millionths));
+                steps.push_back({std::string(set.name) + " points " + std::to_string(first) + " to " + std::to_string(last),
+                                 [&controller, &set, first, &values] { controller.writeLimitData(set.which, first, values); },
+                                 values.size(), -1, false, true});
+            }
+        }
+    }
+
     std::size_t written = 0;
-    std::size_t failed = 0;
+    std::size_t writtenPoints = 0;
+    std::size_t failedValues = 0;
+    Json failures = Json::array();
     int silentInARow = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Saved& saved = entries[i];
+    int skippedGroup = -1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.group >= 0 && step.group == skippedGroup && !step.opensGroup) {
+            failedValues += step.values;
+            continue;
+        }
+        skippedGroup = -1;
         try {
-            controller.write(*saved.entry, saved.target, saved.value);
-            ++written;
+            step.write();
+            (step.limitData ? writtenPoints : written) += step.values;
             silentInARow = 0;
             continue;
         } catch (const kvx7::Error& error) {
-            ++failed;
-            std::cerr << "kvx7ctl: restore " << SettingLabel(*saved.entry, saved.target) << ": " << DescribeResult(error) << '\n';
+            failedValues += step.values;
+            const Failure failure = DeviceFailure(kExitRestoreIncomplete, "restore " + step.label, error);
+            ReportFailure(failure);
+            failures.push_back({{"operation", failure.fields().operation}, {"error", failure.what()}});
+            if (step.opensGroup) {
+                skippedGroup = step.group;
+            }
             // An error reply is an answer; anything else may be a controller that went away.
-            silentInARow = error.result() == KVX7_ERR_CONTROLLER ? 0 : silentInARow + 1;
+            silentInARow = error.controllerError() ? 0 : silentInARow + 1;
         }
         if (silentInARow == kSilentWritesBeforeGivingUp) {
-            throw Failure(kExitDeviceFailure, "restore: " + controller.serial() + " stopped answering; " + Count(written, "value") +
-                                                  " written, " + std::to_string(entries.size() - i - 1) + " not tried");
-        }
-    }
-    std::cout << controller.serial() << ": " << Count(written, "value") << " written";
-    if (failed > 0) {
-        std::cout << ", " << failed << " failed";
-    }
-    std::cout << '\n';
-    return failed > 0 ? kExitRestoreIncomplete : kExitSuccess;
-}
-
-int RunDiff(const Context& context, const std::string& file) {
-    const std::vector<Saved> entries = LoadBackup(file, "diff");
-    kvx7::Controller controller = OpenController(context.selection, context.link);
-    std::vector<std::pair<const Saved*, kvx7::Value>> differences;
-    for (const Saved& saved : entries) {
-        kvx7::Value now = ReadSetting(controller, *saved.entry, saved.target, "diff");
-        if (!kvx7::SameValue(now, saved.value)) {
-            differences.emplace_back(&saved, std::move(now));
+            std::size_t left = 0;
+            for (std::size_t j = i + 1; j < steps.size(); ++j) {
+                left += steps[j].values;
+            }
+            throw OperationFailure(kExitDeviceFailure, "restore",
+                                   controller.serial() + " stopped answering; " + Count(written + writtenPoints, "value") + " written, " +
+                                       std::to_string(left) + " not tried");
         }
     }
     if (context.json) {
-        Json json = {{"compared", entries.size()}, {"differences", Json::array()}};
-        for (const auto& [saved, now] : differences) {
-            json["differences"].push_back({{"setting", saved->entry->name()},
-                                           {"target", saved->entry->target == kvx7::TargetKind::None ? Json() : Json(kvx7::TargetKey(saved->target))},
-                                           {"file", ValueToJson(saved->value)},
-                                           {"controller", ValueToJson(now)}});
+        Json result = {{"serial", controller.serial()}, {"file", file}, {"written", written}};
+        if (backup.hasLimits()) {
+            result["written-points"] = writtenPoints;
+        }
+        result["failed"] = failedValues;
+        result["failures"] = failures;
+        std::cout << result.dump(2) << '\n';
+    } else {
+        std::cout << controller.serial() << ": " << Count(written, "value")
+                  << (backup.hasLimits() ? " and " + Count(writtenPoints, "point") + " of limit data" : "") << " written";
+        if (!failures.empty()) {
+            std::cout << ", " << failedValues << " failed";
+        }
+        std::cout << '\n';
+    }
+    return failures.empty() ? kExitSuccess : kExitRestoreIncomplete;
+}
+
+namespace {
+
+// A difference between the file and the controller: a setting's value, or a run of points of
+// limit data holding one value in each.
+struct Difference {
+    std::optional<uint32_t> memory;
+    std::string setting;
+    std::optional<std::string> target;   // JSON key; none for the controller as a whole
+    std::string targetLabel;             // as the table shows it
+    std::optional<std::pair<uint32_t, uint32_t>> points;
+    Json file;
+    Json controller;
+    std::string fileText;
+    std::string controllerText;
+};
+
+void CompareSettings(kvx7::Controller& controller, const std::vector<Saved>& saved, std::optional<uint32_t> memory,
+                     std::vector<Difference>& differences) {
+    for (const Saved& each : saved) {
+        const kvx7::Value now = Attempt("diff " + Label(memory, each), [&] { return controller.read(*each.entry, each.target); });
+        if (!kvx7::SameValue(now, each.value)) {
+            const bool whole = each.entry->target == kvx7::TargetKind::None;
+            differences.push_back({memory, std::string(each.entry->name()),
+                                   whole ? std::nullopt : std::optional<std::string>(kvx7::TargetKey(each.target)),
+                                   std::string(kvx7::TargetLabel(each.target)), std::nullopt, ValueToJson(each.value), ValueToJson(now),
+                                   kvx7::ValueText(each.value), kvx7::ValueText(now)});
+        }
+    }
+}
+
+std::string DecimalText(int64_t millionths) { return kvx7::ValueText(kvx7::Value{FromMillionths(millionths)}); }
+
+// The runs of points where the file's limit data and the controller's differ, each run holding
+// one value in both.
+void CompareLimits(const LimitSet& set, const std::vector<LimitRun>& runs, const std::vector<int64_t>& now, std::vector<Difference>& differences) {
+    std::vector<int64_t> wanted(kLimitPoints);
+    std::vector<bool> given(kLimitPoints, false);
+    for (const LimitRun& run : runs) {
+        for (uint32_t point = run.first; point <= run.last; ++point) {
+            wanted[point - 1] = run.millionths;
+            given[point - 1] = true;
+        }
+    }
+    std::optional<Difference> open;
+    const auto close = [&] {
+        if (open) {
+            differences.push_back(std::move(*open));
+            open.reset();
+        }
+    };
+    for (uint32_t point = 1; point <= kLimitPoints; ++point) {
+        const std::size_t i = point - 1;
+        if (!given[i] || wanted[i] == now[i]) {
+            close();
+            continue;
+        }
+        if (open && open->points->second == point - 1 && Millionths(open->file.get<double>()) == wanted[i] &&
+            Millionths(open->controller.get<double>()) == now[i]) {
+            open->points->second = point;
+            open->targetLabel = "points " + std::to_string(open->points->first) + " to " + std::to_string(point);
+            continue;
+        }
+        close();
+        open = Difference{std::nullopt, std::string(set.name), std::nullopt, "point " + std::to_string(point),
+                          std::make_pair(point, point), FromMillionths(wanted[i]), FromMillionths(now[i]), DecimalText(wanted[i]),
+                          DecimalText(now[i])};
+    }
+    close();
+}
+
+}  // namespace
+
+int RunDiff(const Context& context, const std::string& file) {
+    const Backup backup = LoadBackup(file, "diff");
+    kvx7::Controller controller = OpenController(context.selection, context.link);
+    std::vector<Difference> differences;
+    CompareSettings(controller, backup.settings, std::nullopt, differences);
+    if (!backup.memories.empty()) {
+        ActiveMemory active(controller, "diff");
+        for (const auto& [memory, saved] : backup.memories) {
+            active.Change(memory);
+            CompareSettings(controller, saved, memory, differences);
+        }
+        active.Finish();
+    }
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < std::size(kLimitSets); ++i) {
+        if (backup.limits[i]) {
+            CompareLimits(kLimitSets[i], *backup.limits[i], ReadLimits(controller, kLimitSets[i], "diff"), differences);
+            for (const LimitRun& run : *backup.limits[i]) {
+                points += run.last - run.first + 1;
+            }
+        }
+    }
+    const int exitCode = differences.empty() ? kExitSuccess : kExitDiffers;
+    const bool memories = !backup.memories.empty();
+    if (context.json) {
+        Json json = {{"compared", backup.values()}};
+        if (backup.hasLimits()) {
+            json["compared-points"] = points;
+        }
+        json["differences"] = Json::array();
+        for (const Difference& difference : differences) {
+            Json row = Json::object();
+            if (memories) {
+                row["memory"] = difference.memory ? Json(*difference.memory) : Json();
+            }
+            row["setting"] = difference.setting;
+            row["target"] = difference.target ? Json(*difference.target) : Json();
+            if (difference.points) {
+                row["points"] = {difference.points->first, difference.points->second};
+            }
+            row["file"] = difference.file;
+            row["controller"] = difference.controller;
+            json["differences"].push_back(std::move(row));
         }
         std::cout << json.dump(2) << '\n';
-        return kExitSuccess;
+        return exitCode;
     }
     if (differences.empty()) {
-        std::cout << "no differences in " << Count(entries.size(), "value") << '\n';
-        return kExitSuccess;
+        std::cout << "no differences in " << Count(backup.values(), "value")
+                  << (backup.hasLimits() ? " and " + Count(points, "point") + " of limit data" : "") << '\n';
+        return exitCode;
     }
-    TextTable table({"SETTING", "TARGET", "FILE", "CONTROLLER"});
-    for (const auto& [saved, now] : differences) {
-        table.Add({std::string(saved->entry->name()), std::string(kvx7::TargetLabel(saved->target)), kvx7::ValueText(saved->value),
-                   kvx7::ValueText(now)});
+    std::vector<std::string> header{"SETTING", "TARGET", "FILE", "CONTROLLER"};
+    if (memories) {
+        header.insert(header.begin(), "MEMORY");
+    }
+    TextTable table(header);
+    for (const Difference& difference : differences) {
+        std::vector<std::string> row{difference.setting, difference.targetLabel, difference.fileText, difference.controllerText};
+        if (memories) {
+            row.insert(row.begin(), difference.memory ? std::to_string(*difference.memory) : "-");
+        }
+        table.Add(std::move(row));
     }
     table.Print(std::cout);
-    return kExitSuccess;
+    return exitCode;
 }
 
 }  // namespace kvx7ctl

@@ -77,7 +77,11 @@ struct LimitsOptions {
 int RunBufferLimitsGet(const Context& context, const LimitsOptions& options);
 int RunBufferLimitsSet(const Context& context, const std::string& file);
 
-int RunBackup(const Context& context, const std::string& file);
+struct BackupOptions {
+    bool allMemories = false;  // all 16 setting memories, not only the active one
+    bool limits = false;       // the per-point limit data too
+};
+int RunBackup(const Context& context, const std::string& file, const BackupOptions& options);
 int RunRestore(const Context& context, const std::string& file);
 int RunDiff(const Context& context, const std::string& file);
 

@@ -1,14 +1,90 @@
 #include "device.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <memory>
+
+#include "values.h"
 
 namespace kvx7ctl {
 namespace {
 
-// A driver status from a link call (list, open, close, timeouts): the library passes it on
-// unchanged, and the tool shows it by number.
-std::string DescribeDriverStatus(const kvx7::Error& error) { return "FT_STATUS " + std::to_string(error.result()); }
+// The controller's error codes as the controller model defines its error replies.
+struct ControllerCodeRow {
+    int32_t code;
+    std::string_view meaning;
+};
+constexpr ControllerCodeRow kControllerCodes[] = {
+    {0x01, "not a request frame"},
+    {0x02, "wrong check code in the request"},
+    {0x03, "no such command"},
+    {0x04, "command not for that unit"},
+    {0x05, "malformed data"},
+    {0x06, "outside the limits"},
+    {0x07, "not readable"},
+    {0x08, "not writable"},
+    {0x09, "not recorded"},
+    {0x0A, "out of memory"},
+    {0x7F, "injected fault"},
+};
+
+bool traceOn = false;
+bool jsonErrors = false;
+
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+    ::_putenv_s(name, value.c_str());
+#else
+    ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+// FTD2XX_PORTS without the entry for this serial number; what was dropped goes to path.
+std::string PortsWithout(const std::string& ports, const std::string& serial, std::string& path) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= ports.size()) {
+        const std::size_t comma = std::min(ports.find(',', start), ports.size());
+        const std::string entry = ports.substr(start, comma - start);
+        if (entry.starts_with(serial + "=")) {
+            path = entry.substr(serial.size() + 1);
+        } else if (!entry.empty()) {
+            kept += (kept.empty() ? "" : ",") + entry;
+        }
+        start = comma + 1;
+    }
+    return kept;
+}
+
+// A driver status from a link call (list, open, close, timeouts) by name and number, with the
+// driver's reason where it gave one: "FT_DEVICE_NOT_OPENED (3): /dev/pts/9: ...".
+std::string DescribeDriverStatus(const kvx7::Error& error) {
+    std::string text = error.name() + " (" + std::to_string(error.result()) + ")";
+    if (!error.detail().empty()) {
+        text += ": " + error.detail();
+    }
+    return text;
+}
+
+Failure LinkFailure(int exitCode, const std::string& operation, const std::string& message, const kvx7::Error& error) {
+    FailureFields fields;
+    fields.operation = operation;
+    fields.exportName = error.operation();
+    fields.result = error.result();
+    fields.resultName = error.name();
+    fields.detail = error.detail();
+    return Failure(exitCode, message + ": " + DescribeDriverStatus(error), std::move(fields));
+}
+
+Json NullIfEmpty(const std::string& text) { return text.empty() ? Json() : Json(text); }
+
+std::string SystemReason(int error) { return std::strerror(error); }
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string text;
@@ -21,14 +97,26 @@ std::string Joined(const std::vector<std::string>& words) {
 }  // namespace
 
 void ConfigureDriver(const Selection& selection) {
+    if (selection.trace) {
+        SetVariable("FTD2XX_TRACE", "stderr");
+        traceOn = true;
+    }
     if (!selection.sim) {
         return;
+    }
+    if (const char* ports = std::getenv("FTD2XX_PORTS"); ports != nullptr) {
+        std::string path;
+        const std::string kept = PortsWithout(ports, *selection.sim, path);
+        if (!path.empty()) {
+            ReportWarning("FTD2XX_PORTS: " + *selection.sim + " is already a virtual controller (--sim); port " + path + " not used");
+            SetVariable("FTD2XX_PORTS", kept);
+        }
     }
     std::string entry = *selection.sim;
     if (!selection.simOptions.empty()) {
         entry += (selection.simOptions.front() == ':' ? "" : ":") + selection.simOptions;
     }
-    ::setenv("FTD2XX_VIRTUAL", entry.c_str(), 1);
+    SetVariable("FTD2XX_VIRTUAL", entry);
 }
 
 std::vector<std::string> ListControllers() {
@@ -38,7 +126,7 @@ std::vector<std::string> ListControllers() {
     } catch (const kvx7::Error& error) {
         // The count comes first; a serial number fails only when the list changed meanwhile.
         const bool count = error.operation() == "KVX7_GetCount";
-        throw Failure(kExitDeviceFailure, std::string(count ? "list: " : "list: serial number of a controller: ") + DescribeDriverStatus(error));
+        throw LinkFailure(kExitDeviceFailure, "list", count ? "list" : "list: serial number of a controller", error);
     }
     std::vector<std::string> serials;
     for (kvx7::ControllerInfo& controller : found) {
@@ -82,42 +170,166 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
             controller.emplace(kvx7::Controller::byIndex(index));
         }
     } catch (const kvx7::Error& error) {
-        throw Failure(kExitNoDevice, "cannot open " + serial + ": " + DescribeDriverStatus(error));
+        throw LinkFailure(kExitNoDevice, "open " + serial, "cannot open " + serial, error);
     }
     controller->setBlockCheck(link.bcc);
+    controller->setReadRetries(link.retries);
     try {
         controller->setTimeouts(std::chrono::milliseconds(link.timeoutMs), std::chrono::milliseconds(link.timeoutMs));
     } catch (const kvx7::Error& error) {
-        throw Failure(kExitNoDevice, "cannot set the timeouts of " + serial + ": " + DescribeDriverStatus(error));
+        throw LinkFailure(kExitNoDevice, "open " + serial, "cannot set the timeouts of " + serial, error);
     }
     return std::move(*controller);
 }
 
-std::string DescribeResult(const kvx7::Error& error) {
-    std::string text;
-    switch (error.result()) {
-    case KVX7_ERR_CONTROLLER:
-        text = "KVX7_ERR_CONTROLLER (4)";
-        break;
-    case KVX7_ERR_PARAMETER:
-        text = "KVX7_ERR_PARAMETER (5)";
-        break;
-    case KVX7_ERR_COMMUNICATION:
-        text = "KVX7_ERR_COMMUNICATION (6)";
-        break;
-    case KVX7_ERR_MEMORY:
-        text = "KVX7_ERR_MEMORY (9)";
-        break;
-    default:
-        text = DescribeDriverStatus(error);
-        break;
+std::string_view ControllerCodeMeaning(int32_t code) {
+    for (const ControllerCodeRow& row : kControllerCodes) {
+        if (row.code == code) {
+            return row.meaning;
+        }
     }
+    return {};
+}
+
+namespace {
+
+// What helps after a failure: the frame trace shows what came over the line.
+std::string Hint(const kvx7::Error& error) {
+    if (error.name() != "KVX7_ERR_COMMUNICATION") {
+        return {};
+    }
+    return traceOn ? "the frame trace above shows what the controller sent" : "--trace shows what the controller sent";
+}
+
+}  // namespace
+
+std::string DescribeResult(const kvx7::Error& error) {
+    std::string text = error.name() + " (" + std::to_string(error.result()) + ")";
     if (error.controllerCode() == -1) {
         text += ", controller error code unreadable";
     } else if (error.controllerCode() != 0) {
         text += ", controller error " + kvx7::ControllerCodeText(error.controllerCode());
+        const std::string_view meaning = ControllerCodeMeaning(error.controllerCode());
+        if (!meaning.empty()) {
+            text += " (" + std::string(meaning) + ")";
+        }
+    }
+    if (!error.detail().empty()) {
+        text += ": " + error.detail();
+    }
+    const std::string hint = Hint(error);
+    if (!hint.empty()) {
+        text += "; " + hint;
     }
     return text;
+}
+
+Failure DeviceFailure(int exitCode, const std::string& operation, const kvx7::Error& error) {
+    FailureFields fields;
+    fields.operation = operation;
+    fields.exportName = error.operation();
+    fields.result = error.result();
+    fields.resultName = error.name();
+    fields.controllerCode = error.controllerCode();
+    fields.meaning = std::string(ControllerCodeMeaning(error.controllerCode()));
+    fields.detail = error.detail();
+    fields.hint = Hint(error);
+    return Failure(exitCode, operation + ": " + DescribeResult(error), std::move(fields));
+}
+
+void UseJsonErrors(bool json) { jsonErrors = json; }
+
+void ReportFailure(const Failure& failure) {
+    std::cout.flush();
+    if (!jsonErrors) {
+        std::cerr << "kvx7ctl: " << failure.what() << std::endl;
+        return;
+    }
+    const FailureFields& fields = failure.fields();
+    const Json object = {
+        {"error", failure.what()},
+        {"exit-code", failure.exitCode()},
+        {"operation", NullIfEmpty(fields.operation)},
+        {"export", NullIfEmpty(fields.exportName)},
+        {"result", NullIfEmpty(fields.resultName)},
+        {"result-number", fields.result ? Json(*fields.result) : Json()},
+        {"controller-code", fields.controllerCode != 0 ? Json(fields.controllerCode) : Json()},
+        {"meaning", NullIfEmpty(fields.meaning)},
+        {"detail", NullIfEmpty(fields.detail)},
+        {"hint", NullIfEmpty(fields.hint)},
+    };
+    std::cerr << object.dump() << std::endl;
+}
+
+void ReportWarning(const std::string& text) {
+    if (jsonErrors) {
+        std::cerr << Json{{"warning", text}}.dump() << std::endl;
+    } else {
+        std::cerr << "kvx7ctl: " << text << std::endl;
+    }
+}
+
+std::string ReadWholeFile(const std::string& path, std::string_view command) {
+    if (path == "-") {
+        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(EISDIR));
+    }
+    errno = 0;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(errno));
+    }
+    std::string text;
+    char block[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        text.append(block, n);
+    }
+    if (std::ferror(file.get()) != 0) {
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(errno != 0 ? errno : EIO));
+    }
+    return text;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& text, std::string_view command) {
+    if (path == "-") {
+        std::cout << text << std::flush;
+        return;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(EISDIR));
+    }
+    // A regular file (or a new one) is written beside it and then renamed over it, so that a
+    // write that fails half way leaves the file as it was.
+    const bool replace = !std::filesystem::exists(path, ignored) || std::filesystem::is_regular_file(path, ignored);
+    const std::string written = replace ? path + ".kvx7ctl-new" : path;
+    errno = 0;
+    std::FILE* file = std::fopen(written.c_str(), "wb");
+    if (file == nullptr) {
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(errno));
+    }
+    const bool complete = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!complete || !closed) {
+        const int reason = !complete ? error : errno;
+        if (replace) {
+            std::filesystem::remove(written, ignored);
+        }
+        throw OperationFailure(kExitFileError, std::string(command), path + ": " + SystemReason(reason != 0 ? reason : EIO));
+    }
+    if (replace) {
+        std::error_code renamed;
+        std::filesystem::rename(written, path, renamed);
+        if (renamed) {
+            std::filesystem::remove(written, ignored);
+            throw OperationFailure(kExitFileError, std::string(command), path + ": " + renamed.message());
+        }
+    }
 }
 
 std::string SettingLabel(const kvx7::Entry& entry, kvx7::Target target) {

@@ -22,39 +22,68 @@ struct Selection {
     std::optional<uint32_t> index;
     std::optional<std::string> sim;  // serial number of the virtual controller
     std::string simOptions;          // driver options for it, "seed=3:pacing=on"
+    bool trace = false;              // the driver's frame trace on stderr (--trace)
 };
 
 // How exchanges are made once the controller is open.
 struct Link {
     uint32_t timeoutMs = 1000;  // read and write timeouts, set after open
     bool bcc = true;            // block check code on requests and replies
+    unsigned retries = 0;       // a read request that failed on the line is sent again this often
 };
 
-// With a virtual controller selected, names it to the driver (FTD2XX_VIRTUAL) for this process.
+// Sets up the driver for this process before it first looks: the frame trace on stderr
+// (FTD2XX_TRACE) with --trace, and a virtual controller selected with --sim named to it
+// (FTD2XX_VIRTUAL). A port FTD2XX_PORTS gives for the same serial number is dropped with one
+// warning, as the virtual controller is the one meant.
 void ConfigureDriver(const Selection& selection);
 // The serial numbers of the controllers the driver lists, in list order.
 std::vector<std::string> ListControllers();
 // The library's file version, "2.30.2.2"; "unknown" when the library cannot tell.
 std::string LibraryVersion();
 
-// Opens the selected controller with the link's timeouts and block check setting. A controller
-// that is not listed or cannot be opened is a Failure with exit code 2.
+// Opens the selected controller with the link's timeouts, block check setting and read
+// retries. A controller that is not listed or cannot be opened is a Failure with exit code 2,
+// with the driver's reason where it tells one: "cannot open SIM00001: FT_DEVICE_NOT_OPENED (3):
+// /dev/pts/9: in use by another program, pid 123 (kvx7-sim); end it, or open another controller".
 kvx7::Controller OpenController(const Selection& selection, const Link& link);
 
-// "KVX7_ERR_CONTROLLER (4), controller error 0x06": a failed device operation's result with
-// the controller's error code.
+// What the controller's error codes mean, as the controller model documents them ("not
+// recorded" for 0x09); empty for a code it does not define.
+std::string_view ControllerCodeMeaning(int32_t code);
+
+// A failed call's result as messages show it: "KVX7_ERR_CONTROLLER (4), controller error 0x09
+// (not recorded)", "KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent", with
+// the API's or the driver's reason after ": " where the Error has one.
 std::string DescribeResult(const kvx7::Error& error);
 
+// The Failure of an operation on the controller, its message "OPERATION: " + DescribeResult()
+// and its fields those of the Error, for --json.
+Failure DeviceFailure(int exitCode, const std::string& operation, const kvx7::Error& error);
+
 // Runs one operation on the controller; a failure of the API is thrown as a Failure (exit
-// code 3) named by the operation: "get out-span OUT2: KVX7_ERR_COMMUNICATION (6)".
+// code 3) named by the operation: "get out-span OUT2: KVX7_ERR_COMMUNICATION (6); ...".
 template <typename Operation>
 auto Attempt(const std::string& operation, Operation&& run) -> decltype(run()) {
     try {
         return run();
     } catch (const kvx7::Error& error) {
-        throw Failure(kExitDeviceFailure, operation + ": " + DescribeResult(error));
+        throw DeviceFailure(kExitDeviceFailure, operation, error);
     }
 }
+
+// Failures on stderr: "kvx7ctl: MESSAGE" lines, or with JSON on one JSON object a line:
+// {"error": MESSAGE, "exit-code": 3, "operation": ..., "export": ..., "result": ...,
+//  "result-number": ..., "controller-code": ..., "meaning": ..., "detail": ..., "hint": ...}.
+void UseJsonErrors(bool json);
+void ReportFailure(const Failure& failure);
+// A warning on stderr: "kvx7ctl: TEXT", or {"warning": TEXT} with JSON.
+void ReportWarning(const std::string& text);
+
+// Whole files with the system's reason on failure (exit code 4): "restore: /tmp/x: Is a
+// directory". "-" is standard input or output.
+std::string ReadWholeFile(const std::string& path, std::string_view command);
+void WriteWholeFile(const std::string& path, const std::string& text, std::string_view command);
 
 // "out-span OUT1", "cmn-sampling-cycle": a setting at a target, as messages name it.
 std::string SettingLabel(const kvx7::Entry& entry, kvx7::Target target);

@@ -87,7 +87,11 @@ int Run(int argc, char** argv) {
         ->capture_default_str();
     bool noBcc = false;
     app.add_flag("--no-bcc", noBcc, "send and expect \"**\" instead of block check codes");
-    app.add_flag("--json", context.json, "machine-readable output");
+    app.add_flag("--json", context.json, "machine-readable output; errors as a JSON object on stderr");
+    app.add_flag("--trace", context.selection.trace, "the driver's frame trace on stderr: every request and reply");
+    app.add_option("--retries", context.link.retries, "send a read request again this often after a line failure (never a write)")
+        ->check(CLI::Range(0u, 100u))
+        ->capture_default_str();
 
     CLI::App* list = app.add_subcommand("list", "List the controllers the driver finds, with index and serial number.");
     CLI::App* info = app.add_subcommand("info", "Show the library's version, the active setting memory and the common and system settings.");
@@ -173,10 +177,15 @@ int Run(int argc, char** argv) {
     limitsSet->footer(Footer("The CSV: a header point and one or more of upper-limit1, upper-limit2, lower-limit1, lower-limit2,\n"
                              "then one line a point, the points running on one by one (1 to 96000), values -999.999999 to 999.999999."));
 
-
     CLI::App* backup = app.add_subcommand("backup", "Save every kept setting of heads, outputs, common, system and buffering to a JSON file.");
     std::string backupFile;
     backup->add_option("file", backupFile, "the JSON file, - for standard output")->required();
+    BackupOptions backupOptions;
+    std::string backupMemories = "active";
+    backup->add_option("--memories", backupMemories, "the active setting memory, or all 16")
+        ->check(CLI::IsMember({"active", "all"}))
+        ->capture_default_str();
+    backup->add_flag("--limits", backupOptions.limits, "also the per-point limit data (points 1 to 96000 of all four sets)");
     CLI::App* restore = app.add_subcommand("restore", "Check a backup file whole, then write its settings, reporting each that failed.");
     std::string restoreFile;
     restore->add_option("file", restoreFile, "the JSON file, - for standard input")->required();
@@ -185,16 +194,25 @@ int Run(int argc, char** argv) {
     diff->add_option("file", diffFile, "the JSON file, - for standard input")->required();
     for (CLI::App* command : {backup, restore, diff}) {
         command->footer(Footer(
-            "The file: {\"format\": \"kvx7ctl-backup\", \"version\": 1, \"library\": ..., \"serial\": ..., \"memory\": ...,\n"
+            "The file: {\"format\": \"kvx7ctl-backup\", \"version\": 2, \"library\": ..., \"serial\": ..., \"memory\": ...,\n"
             " \"settings\": {\"head-setup-mode\": {\"A\": 0, \"B\": 0}, \"out-span\": {\"1\": 1.0, \"2\": 1.0}, \"cmn-sampling-cycle\": 2, ...}}\n"
-            "The settings are those marked BACKUP in kvx7ctl settings; they address the active setting memory."));
+            "The settings are those marked BACKUP in kvx7ctl settings; they address the active setting memory.\n"
+            "With --memories all, \"settings\" holds those kept once and \"memories\" each memory's own, \"0\" to \"15\";\n"
+            "with --limits, \"limits\" holds the per-point limit data. Files of version 1 are read too." +
+            std::string(command == diff ? "\ndiff exits with 0 when the file and the controller agree, 1 when they differ." : "")));
     }
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() != 0 && std::find(argv + 1, argv + argc, std::string_view("--json")) != argv + argc) {
+            UseJsonErrors(true);
+            ReportFailure(Failure(kExitUsage, error.what()));
+            return kExitUsage;
+        }
         return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
+    UseJsonErrors(context.json);
 
     if (serialOption->count() > 0) {
         context.selection.serial = serial;
@@ -260,7 +278,8 @@ int Run(int argc, char** argv) {
         return RunBufferLimitsSet(context, limitsFile);
     }
     if (*backup) {
-        return RunBackup(context, backupFile);
+        backupOptions.allMemories = backupMemories == "all";
+        return RunBackup(context, backupFile, backupOptions);
     }
     if (*restore) {
         return RunRestore(context, restoreFile);
@@ -274,15 +293,13 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const kvx7ctl::Failure& failure) {
-        std::cout.flush();
-        std::cerr << "kvx7ctl: " << failure.what() << '\n';
+        kvx7ctl::ReportFailure(failure);
         return failure.exitCode();
     } catch (const std::exception& error) {
-        std::cout.flush();
-        std::cerr << "kvx7ctl: " << error.what() << '\n';
+        kvx7ctl::ReportFailure(kvx7ctl::Failure(kvx7ctl::kExitDeviceFailure, error.what()));
         return kvx7ctl::kExitDeviceFailure;
     } catch (...) {
-        std::cerr << "kvx7ctl: unexpected failure\n";
+        kvx7ctl::ReportFailure(kvx7ctl::Failure(kvx7ctl::kExitDeviceFailure, "unexpected failure"));
         return kvx7ctl::kExitDeviceFailure;
     }
 }

@@ -28,6 +28,22 @@
 #include <utility>
 #include <vector>
 
+#if defined(_WIN32)
+// For GetModuleHandleA and GetProcAddress; NOMINMAX only while it is read, so that std::min
+// and std::max stay usable here.
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#define KVX7_DEFINED_NOMINMAX
+#endif
+#include <windows.h>
+#if defined(KVX7_DEFINED_NOMINMAX)
+#undef NOMINMAX
+#undef KVX7_DEFINED_NOMINMAX
+#endif
+#else
+#include <dlfcn.h>
+#endif
+
 #include "KVX7_DLL64.h"
 #include "kvx7/catalogue.hpp"
 #include "kvx7/error.hpp"
@@ -53,6 +69,31 @@ struct Overloaded : F... {
 };
 template <typename... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+// Why this thread's last open failed, in the operating system's words and with a hint, from
+// the driver's FTD2XX_GetOpenFailure where it has one (our ftd2xx does; it is not part of the
+// D2XX interface, so it is looked up at run time and any other driver simply gives nothing).
+inline std::string DriverOpenFailure() {
+    using OpenFailure = uint32_t (*)(char* text, uint32_t size);
+#if defined(_WIN32)
+    const HMODULE driver = GetModuleHandleA("ftd2xx.dll");
+    const auto found = driver != nullptr ? reinterpret_cast<OpenFailure>(reinterpret_cast<void (*)()>(GetProcAddress(driver, "FTD2XX_GetOpenFailure")))
+                                         : nullptr;
+#else
+    const auto found = reinterpret_cast<OpenFailure>(dlsym(RTLD_DEFAULT, "FTD2XX_GetOpenFailure"));
+#endif
+    if (found == nullptr) {
+        return {};
+    }
+    std::string text(256, '\0');
+    uint32_t length = found(text.data(), static_cast<uint32_t>(text.size()));
+    if (length >= text.size()) {  // longer than the first guess: ask again with room for all of it
+        text.assign(length + 1, '\0');
+        length = found(text.data(), static_cast<uint32_t>(text.size()));
+    }
+    text.resize(std::min<std::size_t>(length, text.size() - 1));
+    return text;
+}
 
 // Serial numbers the driver lists fit well within this; the buffer is cleared and closed so
 // that a driver that writes no terminator cannot make the text run on.
@@ -155,7 +196,10 @@ enum class LimitData : uint8_t { UpperLimit1, UpperLimit2, LowerLimit1, LowerLim
 // ---- The controller -------------------------------------------------------------------------------
 class Controller {
 public:
-    // Opens the controller with this serial number, or at this position of list().
+    // Opens the controller with this serial number, or at this position of list(). A failed
+    // open is thrown with the driver's status; where the driver tells why (our ftd2xx does),
+    // the Error's detail holds its reason: "/dev/pts/9: in use by another program, pid 123
+    // (kvx7-sim); end it, or open another controller".
     static Controller bySerial(const std::string& serial) {
         FT_HANDLE handle = nullptr;
         const KVX7_DWORD result = KVX7_Open(&handle, serial.c_str());
@@ -214,6 +258,15 @@ public:
                       ResultContext::Link);
     }
 
+    // Read requests (a setting's or a state's read, measure, each chunk of a buffered read, a
+    // read of limit data) are sent again up to this many times (0 after open) when they fail
+    // on the line: no reply, a cut, garbled or dropped one, a wrong check code
+    // (KVX7_ERR_COMMUNICATION) or the driver's I/O failure. A refusal and the controller's
+    // error reply are final, and writes and actions are never sent again: the controller may
+    // have carried out one whose reply was lost.
+    void setReadRetries(unsigned retries) { State("setReadRetries").readRetries = retries; }
+    unsigned readRetries() const { return State("readRetries").readRetries; }
+
     // ---- Settings and states by catalogue row ----
     // One value of a row at a target (kWhole for rows without one). A target of the wrong kind,
     // a row that cannot be read or written, or a value outside the row's limits is refused
@@ -228,18 +281,21 @@ public:
         const FT_HANDLE handle = state_->handle;
         const KVX7_DWORD selector = target.selector;
         Value value;
-        const KVX7_DWORD result = std::visit(
-            detail::Overloaded{
-                [&](const SelectorReadWrite<KVX7_DWORD>& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, selector, 0, v, bcc); }); },
-                [&](const SelectorReadWrite<double>& shape) { return ReadInto<double>(value, [&](double* v) { return shape.call(handle, selector, 0, v, bcc); }); },
-                [&](const SelectorRead<KVX7_DWORD>& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, selector, v, bcc); }); },
-                [&](const SelectorRead<double>& shape) { return ReadInto<double>(value, [&](double* v) { return shape.call(handle, selector, v, bcc); }); },
-                [&](const DirectionReadWrite& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, 0, v, bcc); }); },
-                [&](const PortStatusRead& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, v); }); },
-                [](const auto&) -> KVX7_DWORD { return KVX7_ERR_PARAMETER; },  // write-only shapes: refused above
-            },
-            entry.shape);
-        detail::Check(result, entry.exportName, std::holds_alternative<PortStatusRead>(entry.shape) ? ResultContext::Link : ResultContext::Device);
+        const ResultContext context = std::holds_alternative<PortStatusRead>(entry.shape) ? ResultContext::Link : ResultContext::Device;
+        Retried([&] {
+            const KVX7_DWORD result = std::visit(
+                detail::Overloaded{
+                    [&](const SelectorReadWrite<KVX7_DWORD>& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, selector, 0, v, bcc); }); },
+                    [&](const SelectorReadWrite<double>& shape) { return ReadInto<double>(value, [&](double* v) { return shape.call(handle, selector, 0, v, bcc); }); },
+                    [&](const SelectorRead<KVX7_DWORD>& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, selector, v, bcc); }); },
+                    [&](const SelectorRead<double>& shape) { return ReadInto<double>(value, [&](double* v) { return shape.call(handle, selector, v, bcc); }); },
+                    [&](const DirectionReadWrite& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, 0, v, bcc); }); },
+                    [&](const PortStatusRead& shape) { return ReadInto<KVX7_DWORD>(value, [&](KVX7_DWORD* v) { return shape.call(handle, v); }); },
+                    [](const auto&) -> KVX7_DWORD { return KVX7_ERR_PARAMETER; },  // write-only shapes: refused above
+                },
+                entry.shape);
+            detail::Check(result, entry.exportName, context);
+        });
         return value;
     }
 
@@ -315,29 +371,34 @@ public:
     // Both outputs' values and states from one request.
     Measurement measure() {
         Call call(*this, "KVX7_GetOutAll");
-        std::array<char, 34> text{};
-        detail::Check(KVX7_GetOutAll(state_->handle, text.data(), state_->bcc), "KVX7_GetOutAll", ResultContext::Device);
-        Measurement measurement;
-        for (std::size_t output = 0; output < 2; ++output) {
-            const std::string_view field(text.data() + output * 17, 17);
-            OutputReading& reading = measurement.outputs[output];
-            reading.value = DecodeDecimal(field.substr(0, 11), 3, "KVX7_GetOutAll");
-            bool* const states[] = {&reading.high, &reading.go, &reading.low, &reading.extOut1, &reading.extOut2, &reading.alarm};
-            for (std::size_t i = 0; i < 6; ++i) {
-                *states[i] = field[11 + i] == '1';
+        return Retried([&] {
+            std::array<char, 34> text{};
+            detail::Check(KVX7_GetOutAll(state_->handle, text.data(), state_->bcc), "KVX7_GetOutAll", ResultContext::Device);
+            Measurement measurement;
+            for (std::size_t output = 0; output < 2; ++output) {
+                const std::string_view field(text.data() + output * 17, 17);
+                OutputReading& reading = measurement.outputs[output];
+                reading.value = DecodeDecimal(field.substr(0, 11), 3, "KVX7_GetOutAll");
+                bool* const states[] = {&reading.high, &reading.go, &reading.low, &reading.extOut1, &reading.extOut2, &reading.alarm};
+                for (std::size_t i = 0; i < 6; ++i) {
+                    *states[i] = field[11 + i] == '1';
+                }
             }
-        }
-        return measurement;
+            return measurement;
+        });
     }
 
     // Both outputs' values only (KVX7_Get2OutMeasureValue): [0] OUT1, [1] OUT2.
     std::array<double, 2> measureValues() {
         Call call(*this, "KVX7_Get2OutMeasureValue");
-        std::array<char, 22> text{};
-        detail::Check(KVX7_Get2OutMeasureValue(state_->handle, text.data(), state_->bcc), "KVX7_Get2OutMeasureValue",
-                      ResultContext::Device);
-        const std::string_view all(text.data(), text.size());
-        return {DecodeDecimal(all.substr(0, 11), 3, "KVX7_Get2OutMeasureValue"), DecodeDecimal(all.substr(11, 11), 3, "KVX7_Get2OutMeasureValue")};
+        return Retried([&] {
+            std::array<char, 22> text{};
+            detail::Check(KVX7_Get2OutMeasureValue(state_->handle, text.data(), state_->bcc), "KVX7_Get2OutMeasureValue",
+                          ResultContext::Device);
+            const std::string_view all(text.data(), text.size());
+            return std::array<double, 2>{DecodeDecimal(all.substr(0, 11), 3, "KVX7_Get2OutMeasureValue"),
+                                         DecodeDecimal(all.substr(11, 11), 3, "KVX7_Get2OutMeasureValue")};
+        });
     }
 
     // ---- Setting memories (0 to 15) ----
@@ -435,16 +496,22 @@ public:
         const uint32_t total = last - first + 1;
         FetchResult outcome;
         std::vector<char> data;
+        std::vector<double> chunk;
         values.reserve(values.size() + total);
         for (uint32_t start = first; start <= last;) {
             const uint32_t end = start + std::min(options.chunk, last - start + 1) - 1;
             const std::size_t count = end - start + 1;
-            data.assign(count * spec.bytesPerPoint, '\0');
-            BufferDataBlock block{start, end, 0, data.data()};
-            detail::Check(spec.read(state_->handle, out.selector, &block, state_->bcc), spec.exportName, ResultContext::Device);
-            for (std::size_t i = 0; i < count; ++i) {
-                values.push_back(spec.decode(std::string_view(data.data() + i * spec.bytesPerPoint, spec.bytesPerPoint), spec.exportName));
-            }
+            // A chunk is decoded whole before it is kept, so a failed one adds nothing.
+            Retried([&] {
+                data.assign(count * spec.bytesPerPoint, '\0');
+                chunk.clear();
+                BufferDataBlock block{start, end, 0, data.data()};
+                detail::Check(spec.read(state_->handle, out.selector, &block, state_->bcc), spec.exportName, ResultContext::Device);
+                for (std::size_t i = 0; i < count; ++i) {
+                    chunk.push_back(spec.decode(std::string_view(data.data() + i * spec.bytesPerPoint, spec.bytesPerPoint), spec.exportName));
+                }
+            });
+            values.insert(values.end(), chunk.begin(), chunk.end());
             outcome.pointsRead += static_cast<uint32_t>(count);
             if (end == last) {
                 break;
@@ -473,14 +540,16 @@ public:
         Call call(*this, limit.exportName);
         CheckLimitRange(limit.exportName, first, last);
         const std::size_t count = last - first + 1;
-        std::vector<char> data(count * 11);
-        BufferLimitBlock block{first, last, data.data()};
-        detail::Check(limit.call(state_->handle, 0, &block, state_->bcc), limit.exportName, ResultContext::Device);
-        std::vector<double> values(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            values[i] = DecodeDecimal(std::string_view(data.data() + i * 11, 11), 3, limit.exportName);
-        }
-        return values;
+        return Retried([&] {
+            std::vector<char> data(count * 11);
+            BufferLimitBlock block{first, last, data.data()};
+            detail::Check(limit.call(state_->handle, 0, &block, state_->bcc), limit.exportName, ResultContext::Device);
+            std::vector<double> values(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                values[i] = DecodeDecimal(std::string_view(data.data() + i * 11, 11), 3, limit.exportName);
+            }
+            return values;
+        });
     }
     // Writes values to points first onward; every value is checked (-999.999999 to 999.999999)
     // before anything is sent.
@@ -510,8 +579,29 @@ private:
         FT_HANDLE handle = nullptr;
         std::string serial;
         unsigned char bcc = 1;
+        unsigned readRetries = 0;
         std::atomic<bool> busy{false};
     };
+
+    // A failure on the line, which a read may be sent again for: named by its context, so that
+    // a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken for one.
+    static bool LineFailure(const Error& error) {
+        return error.name() == "KVX7_ERR_COMMUNICATION" || error.name() == "FT_IO_ERROR" || error.name() == "FT_FAILED_TO_WRITE_DEVICE";
+    }
+
+    // Runs one read exchange, again after a line failure while retries are left.
+    template <typename Exchange>
+    auto Retried(Exchange&& exchange) -> decltype(exchange()) {
+        for (unsigned attempt = 0;; ++attempt) {
+            try {
+                return exchange();
+            } catch (const Error& error) {
+                if (attempt >= state_->readRetries || !LineFailure(error)) {
+                    throw;
+                }
+            }
+        }
+    }
 
     // One exchange (or one run of them) in progress: refuses a call on a closed Controller, and
     // one that overlaps another. Only the operations that call an export take it; those built
@@ -574,10 +664,15 @@ private:
 
     static Controller Opened(FT_HANDLE handle, KVX7_DWORD result, std::string_view exportName, std::string serial) {
         if (result != KVX7_OK) {
+            // Read before anything else can open on this thread; empty when the open itself
+            // succeeded and a port setting failed after it.
+            const std::string reason = detail::DriverOpenFailure();
             if (handle != nullptr) {
                 KVX7_Close(handle);  // a port setting failed after the open itself succeeded
             }
-            detail::Check(result, exportName, ResultContext::Link);
+            int32_t controllerCode = 0;
+            KVX7_GetLastError(&controllerCode);
+            throw Error(std::string(exportName), static_cast<uint32_t>(result), controllerCode, ResultContext::Link, reason);
         }
         auto state = std::make_unique<Open>();
         state->handle = handle;

@@ -129,7 +129,8 @@ public:
     int32_t controllerCode() const noexcept { return controllerCode_; }
     // The result's name in its context ("KVX7_ERR_CONTROLLER", "FT_DEVICE_NOT_OPENED").
     const std::string& name() const noexcept { return name_; }
-    // Why the API refused a value, a target or a range before anything was sent; else empty.
+    // Why the API refused a value, a target or a range before anything was sent, or why the
+    // driver could not open a controller (where it tells); else empty.
     const std::string& detail() const noexcept { return detail_; }
 
     // The controller answered with an error reply.

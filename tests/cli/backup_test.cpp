@@ -3,12 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "tool_process.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace kvx7::cli_test {
 namespace {
@@ -92,7 +98,9 @@ TEST_F(TwoControllers, RestoringABackupOntoASecondControllerGivesIdenticalSettin
     ASSERT_EQ(backup.exitCode, 0) << backup.err;
     const Json file = Json::parse(ReadFile(saved));
     EXPECT_EQ(file["format"], "kvx7ctl-backup");
-    EXPECT_EQ(file["version"], 1);
+    EXPECT_EQ(file["version"], 2);
+    EXPECT_FALSE(file.contains("memories"));
+    EXPECT_FALSE(file.contains("limits"));
     EXPECT_EQ(file["library"], "2.30.2.2");
     EXPECT_EQ(file["serial"], "SIMA");
     EXPECT_EQ(file["memory"], 0);
@@ -114,7 +122,7 @@ TEST_F(TwoControllers, RestoringABackupOntoASecondControllerGivesIdenticalSettin
 
     // Before: exactly the changed values differ, against what a fresh controller holds.
     const Outcome before = Tool("SIMB", {"--json", "diff", saved});
-    ASSERT_EQ(before.exitCode, 0) << before.err;
+    ASSERT_EQ(before.exitCode, 1) << before.err;
     Json expected = {{"compared", values}, {"differences", Json::array()}};
     for (const Change& change : kChanges) {
         expected["differences"].push_back({{"setting", change.name},
@@ -144,11 +152,126 @@ TEST_F(TwoControllers, DiffShowsTheFilesValueBesideTheControllers) {
     const std::string saved = folder_ / "sima.json";
     ASSERT_EQ(Tool("SIMA", {"backup", saved}).exitCode, 0);
     const Outcome diff = Tool("SIMB", {"diff", saved});
-    EXPECT_EQ(diff.exitCode, 0);
+    EXPECT_EQ(diff.exitCode, 1);
     EXPECT_EQ(diff.out,
               "SETTING        TARGET  FILE      CONTROLLER\n"
               "out-span       OUT2    2.500000  1.000000\n"
               "cmn-off-daley  -       4         0\n");
+}
+
+// The settings a backup of all memories keeps once, in "settings": the system unit's.
+const std::set<std::string> kKeptOnce = {
+    "sys-mem-change-priority", "sys-rs232c-baudrate", "sys-rs232c-data-len", "sys-rs232c-parity", "sys-measure-update-cycle",
+    "sys-console-start-no", "sys-console-panel-lock", "sys-console-language", "sys-rs232c-out-mode", "sys-rs232c-out-type",
+    "buffer-self-stop", "buffer-upper-limit1-judge-count", "buffer-upper-limit2-judge-count", "buffer-lower-limit1-judge-count",
+    "buffer-lower-limit2-judge-count",
+};
+
+TEST_F(TwoControllers, AllMemoriesAndTheLimitDataGoToOneFileAndBack) {
+    // Memory 3 and memory 15 of SIMA changed, the system unit too, and memory 3 left active.
+    const std::vector<std::vector<std::string>> changes = {
+        {"set", "exec-mem-change", "15"}, {"set", "cmn-off-daley", "3"},
+        {"set", "exec-mem-change", "3"},  {"set", "out-span", "2.5", "--out", "1"}, {"set", "head-median-filter", "2", "--head", "A"},
+        {"set", "sys-rs232c-parity", "2"},
+    };
+    for (const auto& change : changes) {
+        ASSERT_EQ(Tool("SIMA", change).exitCode, 0) << change[1];
+    }
+    // Limit data in runs: points 1 to 10 and 95 991 to 96 000 of upper limit 1, all of lower limit 2.
+    const std::string limits = folder_ / "limits.json";
+    WriteFile(limits, R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {
+        "buffer-upper-limit1-data": [[1, 10, 1.25], [95991, 96000, -2.5]],
+        "buffer-lower-limit2-data": [[1, 96000, -0.125]]}})");
+    const Outcome limited = Tool("SIMA", {"restore", limits});
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_EQ(limited.out, "SIMA: 0 values and 96020 points of limit data written\n");
+
+    const std::string saved = folder_ / "all.json";
+    const Outcome backup = Tool("SIMA", {"--json", "backup", "--memories", "all", "--limits", saved});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    const Json file = Json::parse(ReadFile(saved));
+    EXPECT_EQ(file["version"], 2);
+    EXPECT_EQ(file["memory"], 3);
+    std::set<std::string> once;
+    for (const auto& [name, value] : file["settings"].items()) {
+        once.insert(name);
+    }
+    EXPECT_EQ(once, kKeptOnce);
+    ASSERT_EQ(file["memories"].size(), 16u);
+    std::set<std::string> perMemory;
+    for (const auto& [name, value] : file["memories"]["0"].items()) {
+        perMemory.insert(name);
+    }
+    std::set<std::string> all = once;
+    all.insert(perMemory.begin(), perMemory.end());
+    EXPECT_EQ(all, NamesBackedUp());
+    EXPECT_EQ(once.size() + perMemory.size(), all.size());  // each in one place only
+    EXPECT_EQ(file["settings"]["sys-rs232c-parity"], 2);
+    EXPECT_EQ(file["memories"]["3"]["out-span"], Json::parse(R"({"1": 2.5, "2": 1.0})"));
+    EXPECT_EQ(file["memories"]["3"]["head-median-filter"]["A"], 2);
+    EXPECT_EQ(file["memories"]["15"]["cmn-off-daley"], 3);
+    EXPECT_EQ(file["memories"]["0"]["out-span"], Json::parse(R"({"1": 1.0, "2": 1.0})"));
+    EXPECT_EQ(file["memories"]["0"]["cmn-off-daley"], 0);
+    // Runs of equal values; the defaults are 0.5, 0.8, -0.5 and -0.8 at every point.
+    EXPECT_EQ(file["limits"], Json::parse(R"({
+        "buffer-upper-limit1-data": [[1, 10, 1.25], [11, 95990, 0.5], [95991, 96000, -2.5]],
+        "buffer-upper-limit2-data": [[1, 96000, 0.8]],
+        "buffer-lower-limit1-data": [[1, 96000, -0.5]],
+        "buffer-lower-limit2-data": [[1, 96000, -0.125]]})"));
+    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(ReadFile(saved));
+    std::size_t counted = ValueLabels(ordered["settings"]).size();
+    for (const auto& [memory, settings] : ordered["memories"].items()) {
+        counted += ValueLabels(settings).size();
+    }
+    EXPECT_EQ(Json::parse(backup.out), Json({{"serial", "SIMA"}, {"file", saved}, {"memories", Json::parse("[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]")},
+                                             {"settings", all.size()}, {"values", counted}, {"limits", true}}));
+    // The backup left SIMA's active memory as it was.
+    EXPECT_EQ(Tool("SIMA", {"get", "exec-mem-change"}).out, "SETTING          TARGET  VALUE\nexec-mem-change  -       3\n");
+
+    // A fresh SIMB differs in memories 3 and 15, the system unit and the limit data.
+    const Outcome before = Tool("SIMB", {"diff", saved});
+    EXPECT_EQ(before.exitCode, 1);
+    EXPECT_EQ(before.out,
+              "MEMORY  SETTING                   TARGET                 FILE       CONTROLLER\n"
+              "-       sys-rs232c-parity         -                      2          0\n"
+              "3       head-median-filter        head A                 2          0\n"
+              "3       out-span                  OUT1                   2.500000   1.000000\n"
+              "15      cmn-off-daley             -                      3          0\n"
+              "-       buffer-upper-limit1-data  points 1 to 10         1.250000   0.500000\n"
+              "-       buffer-upper-limit1-data  points 95991 to 96000  -2.500000  0.500000\n"
+              "-       buffer-lower-limit2-data  points 1 to 96000      -0.125000  -0.800000\n");
+    // diff left SIMB's active memory as it was.
+    EXPECT_EQ(Tool("SIMB", {"get", "exec-mem-change"}).out, "SETTING          TARGET  VALUE\nexec-mem-change  -       0\n");
+
+    const Outcome restore = Tool("SIMB", {"--json", "restore", saved});
+    EXPECT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(Json::parse(restore.out), Json({{"serial", "SIMB"}, {"file", saved}, {"written", counted}, {"written-points", 4 * 96000},
+                                              {"failed", 0}, {"failures", Json::array()}}));
+    // The memory active at the backup is active again, and nothing differs.
+    EXPECT_EQ(Tool("SIMB", {"get", "exec-mem-change"}).out, "SETTING          TARGET  VALUE\nexec-mem-change  -       3\n");
+    const Outcome after = Tool("SIMB", {"diff", saved});
+    EXPECT_EQ(after.exitCode, 0) << after.out;
+    EXPECT_EQ(after.out, "no differences in " + std::to_string(counted) + " values and 384000 points of limit data\n");
+
+    const std::string copied = folder_ / "simb.json";
+    ASSERT_EQ(Tool("SIMB", {"backup", "--memories", "all", "--limits", copied}).exitCode, 0);
+    const Json copy = Json::parse(ReadFile(copied));
+    EXPECT_EQ(copy["settings"], file["settings"]);
+    EXPECT_EQ(copy["memories"], file["memories"]);
+    EXPECT_EQ(copy["limits"], file["limits"]);
+}
+
+TEST_F(TwoControllers, BackupAndRestoreSayWhatTheyDidInJson) {
+    const std::string saved = folder_ / "sima.json";
+    const Outcome backup = Tool("SIMA", {"--json", "backup", saved});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    const std::size_t values = ValueLabels(nlohmann::ordered_json::parse(ReadFile(saved))["settings"]).size();
+    EXPECT_EQ(Json::parse(backup.out), Json({{"serial", "SIMA"}, {"file", saved}, {"memories", {0}}, {"settings", NamesBackedUp().size()},
+                                             {"values", values}, {"limits", false}}));
+
+    const Outcome restore = Tool("SIMB", {"--json", "restore", saved});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err;
+    EXPECT_EQ(Json::parse(restore.out), Json({{"serial", "SIMB"}, {"file", saved}, {"written", values}, {"failed", 0}, {"failures", Json::array()}}));
 }
 
 struct BadFile {
@@ -161,7 +284,31 @@ TEST(Restore, RefusesAnInvalidFileWholeWithoutSendingAnything) {
         {"not json at all", "is not JSON"},
         {R"([1, 2])", "the file holds no JSON object"},
         {R"({"format": "other", "version": 1, "settings": {}})", "\"format\" is not \"kvx7ctl-backup\""},
-        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}})", "\"version\" is not 1"},
+        {R"({"format": "kvx7ctl-backup", "version": 3, "settings": {}})", "\"version\" is not 1 or 2"},
+        {R"({"format": "kvx7ctl-backup", "settings": {}})", "\"version\" is not 1 or 2"},
+        // Version 1 files hold the active memory's settings only.
+        {R"({"format": "kvx7ctl-backup", "version": 1, "settings": {}, "memories": {}})", "\"memories\" needs version 2"},
+        {R"({"format": "kvx7ctl-backup", "version": 1, "settings": {}, "limits": {}})", "\"limits\" needs version 2"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {"16": {}}})", "memories.16: no setting memory '16' (0 to 15)"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {"03": {}}})", "memories.03: no setting memory '03' (0 to 15)"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {"3": []}})", "memories.3: not an object of settings"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {"3": {"out-span": {"1": 12.0}}}})",
+         "memories.3.out-span.1: 12.0 is outside 0.1 to 9.999999"},
+        // With memories, what the controller keeps once and what it keeps per memory each have their place.
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {"3": {"sys-rs232c-parity": 1}}})",
+         "memories.3.sys-rs232c-parity: kept once, not per memory; it belongs in \"settings\""},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {"out-span": {"1": 2.0}}, "memories": {}})",
+         "out-span: kept per memory; with \"memories\" it belongs in a memory"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {}, "memory": 16})", "\"memory\" is not a setting memory 0 to 15"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"upper": []}})", "limits.upper: no such set of limit data"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"buffer-upper-limit1-data": [[0, 5, 1.0]]}})",
+         "limits.buffer-upper-limit1-data[0]: points 0 to 5 are not a range within 1 to 96000"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"buffer-lower-limit2-data": [[1, 96001, 1.0]]}})",
+         "limits.buffer-lower-limit2-data[0]: points 1 to 96001 are not a range within 1 to 96000"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"buffer-upper-limit2-data": [[1, 5, 1000.0]]}})",
+         "limits.buffer-upper-limit2-data[0]: 1000.0 is not a value within -999.999999 to 999.999999"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"buffer-upper-limit2-data": [[1, 5]]}})",
+         "limits.buffer-upper-limit2-data[0]: not [first point, last point, value]"},
         {R"({"format": "kvx7ctl-backup", "version": 1})", "\"settings\" is not an object"},
         {R"("no-such-setting": 1)", "no-such-setting: no such setting"},
         {R"("out-average-times": {"1": 17})", "out-average-times.1: 17 is outside 0 to 16"},
@@ -196,10 +343,51 @@ TEST(Restore, RefusesAnInvalidFileWholeWithoutSendingAnything) {
         }
     }
     EXPECT_THAT(Lines(ReadFile(trace)), ::testing::Not(::testing::Contains(HasSubstr(" request "))));
+}
 
-    const Outcome missing = RunTool({"--sim", "restore", folder / "missing.json"});
-    EXPECT_EQ(missing.exitCode, 4);
-    EXPECT_EQ(missing.err, "kvx7ctl: restore: cannot read " + folder / "missing.json" + "\n");
+// A file that cannot be read or written: exit 4, the path and the system's reason.
+TEST(Files, AFileThatCannotBeReadOrWrittenIsAFileErrorWithTheSystemsReason) {
+    TempFolder folder;
+    const std::string locked = folder / "locked.json";
+    WriteFile(locked, R"({"format": "kvx7ctl-backup", "version": 1, "settings": {}})");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string lockedFolder = folder / "locked";
+    std::filesystem::create_directory(lockedFolder);
+    std::filesystem::permissions(lockedFolder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Permissions do not hold root back, and Windows has none of this kind.
+#ifdef _WIN32
+    const bool root = true;
+#else
+    const bool root = ::geteuid() == 0;
+#endif
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+        bool asRoot;
+    };
+    const Case cases[] = {
+        {{"restore", folder.path()}, "restore: " + folder.path() + ": Is a directory", true},
+        {{"diff", folder.path()}, "diff: " + folder.path() + ": Is a directory", true},
+        {{"restore", folder / "missing.json"}, "restore: " + folder / "missing.json" + ": No such file or directory", true},
+        {{"diff", folder / "missing.json"}, "diff: " + folder / "missing.json" + ": No such file or directory", true},
+        {{"restore", locked}, "restore: " + locked + ": Permission denied", false},
+        {{"backup", folder.path()}, "backup: " + folder.path() + ": Is a directory", true},
+        {{"backup", folder / "no-such-folder/backup.json"}, "backup: " + folder / "no-such-folder/backup.json" + ": No such file or directory", true},
+        {{"backup", lockedFolder + "/backup.json"}, "backup: " + lockedFolder + "/backup.json: Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        if (root && !c.asRoot) {
+            continue;
+        }
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{"--sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.exitCode, 4);
+        EXPECT_EQ(outcome.err, "kvx7ctl: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    std::filesystem::permissions(lockedFolder, std::filesystem::perms::owner_all);
 }
 
 TEST(Restore, ReadsAFileFromStandardInput) {
@@ -220,7 +408,7 @@ TEST(Restore, ReportsEachSettingThatFailedAndExitsWithFive) {
     EXPECT_EQ(outcome.exitCode, 5);
     std::string expected;
     for (std::size_t i = 3; i < labels.size(); i += 4) {
-        expected += "kvx7ctl: restore " + labels[i] + ": KVX7_ERR_CONTROLLER (4), controller error 0x7F\n";
+        expected += "kvx7ctl: restore " + labels[i] + ": KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)\n";
     }
     EXPECT_EQ(outcome.err, expected);
     const std::size_t failed = labels.size() / 4;
@@ -234,18 +422,20 @@ TEST(Restore, GivesUpOnASilentController) {
         RunTool({"--sim", "--sim-options", "faults=silent:every=1:silent=1000", "--timeout", "50", "restore", "-"}, {}, file);
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_EQ(outcome.err,
-              "kvx7ctl: restore head-setup-mode head A: KVX7_ERR_COMMUNICATION (6)\n"
-              "kvx7ctl: restore out-span OUT1: KVX7_ERR_COMMUNICATION (6)\n"
-              "kvx7ctl: restore out-span OUT2: KVX7_ERR_COMMUNICATION (6)\n"
+              "kvx7ctl: restore head-setup-mode head A: KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent\n"
+              "kvx7ctl: restore out-span OUT1: KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent\n"
+              "kvx7ctl: restore out-span OUT2: KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent\n"
               "kvx7ctl: restore: SIM00001 stopped answering; 0 values written, 1 not tried\n");
 }
 
-TEST(Backup, AFileThatCannotBeWrittenIsAFileError) {
+TEST(Backup, AFailedBackupLeavesTheFileItWouldReplaceAsItWas) {
     TempFolder folder;
-    const std::string file = folder / "no-such-folder/backup.json";
-    const Outcome outcome = RunTool({"--sim", "backup", file});
-    EXPECT_EQ(outcome.exitCode, 4);
-    EXPECT_EQ(outcome.err, "kvx7ctl: backup: cannot write " + file + "\n");
+    const std::string file = folder / "backup.json";
+    WriteFile(file, "the backup of yesterday\n");
+    const Outcome outcome = RunTool({"--sim", "--sim-options", "faults=error:every=5", "backup", file});
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(ReadFile(file), "the backup of yesterday\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
