@@ -1,5 +1,7 @@
 # Writes OUTPUT, a C++ file defining kvx7web::PageAssets() with every file of FILES (a list of
-# "PATH|URL|CONTENT-TYPE" triples) as bytes, so the program needs no files at run time.
+# "PATH|URL|CONTENT-TYPE" triples, set by the file LIST) as bytes, so the program needs no files
+# at run time.
+include(${LIST})
 set(code "// Written by web/embed.cmake from the page's files; do not edit.\n#include \"assets.h\"\n\nnamespace kvx7web {\nnamespace {\n")
 set(table "")
 set(number 0)

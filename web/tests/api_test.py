@@ -1,0 +1,388 @@
+"""kvx7-web's JSON API against virtual controllers: every route's main path, its refusals
+with nothing sent (by the driver's frame trace), the access token, two clients writing at
+once, a controller's error reply, and a controller that falls silent and one that vanishes."""
+
+import json
+import os
+import threading
+import time
+import unittest
+
+from support import SIM, Service, SimulatedPort, api, read_events
+
+A = "SIM00001"
+B = "SIM00002"
+
+
+class Api(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service("--sim", A, B)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def get(self, path):
+        status, body = self.service.json("GET", path)
+        self.assertEqual(status, 200, body)
+        return body
+
+    def send(self, method, path, body):
+        status, reply = self.service.json(method, path, body)
+        self.assertEqual(status, 200, reply)
+        return reply
+
+    # ---- main paths ---------------------------------------------------------------------------------
+    def test_controllers_and_catalogue(self):
+        listed = self.get("/api/v1/controllers")["controllers"]
+        self.assertEqual([(c["serial"], c["index"], c["link"]) for c in listed], [(A, 0, "ok"), (B, 1, "ok")])
+        catalogue = self.get("/api/v1/catalogue")
+        self.assertEqual(catalogue["format"], "kvx7-catalogue")
+        self.assertEqual(len(catalogue["entries"]), 109)
+        span = next(e for e in catalogue["entries"] if e["name"] == "out-span")
+        self.assertEqual((span["export"], span["target"], span["targets"], span["type"], span["decimals"], span["min"], span["max"]),
+                         ("KVX7_OutSpan", "out", ["1", "2"], "decimal", 6, 0.1, 9.999999))
+        info = self.get(api(A))
+        self.assertEqual((info["serial"], info["library"], info["memory"]), (A, "2.30.2.2", 0))
+
+    def test_setting_written_and_read_back_by_name_and_target(self):
+        cases = [
+            ("out-span", "2", 2.5, 2.5),
+            ("out-average-times", "1", 16, 16),
+            ("head-flood-light-ajust", "B", 31, 31),
+            ("cmn-sampling-cycle", None, 9, 9),
+            ("out-reflection-rate", "1", 0.5, 0.5),
+        ]
+        for name, target, value, kept in cases:
+            with self.subTest(name=name):
+                reply = self.send("PUT", api(B, f"/settings/{name}"), {"target": target, "value": value})
+                self.assertEqual(reply["value"], kept)
+                query = f"?target={target}" if target else ""
+                self.assertEqual(self.get(api(B, f"/settings/{name}{query}"))["value"], kept)
+
+    def test_three_decimal_row_shows_what_the_controller_kept(self):
+        reply = self.send("PUT", api(B, "/settings/out-scaling-voltage-value-a"), {"target": "2", "value": 1.2345})
+        self.assertAlmostEqual(reply["value"], 1.2345, delta=0.0005)
+        self.assertEqual(round(reply["value"], 3), reply["value"])
+
+    def test_settings_of_a_family_one_column_per_target(self):
+        heads = self.get(api(A, "/settings?family=head"))["values"]
+        self.assertEqual(set(heads["head-setup-mode"]), {"A", "B"})
+        self.assertNotIn("exec-caliburation", heads)  # an action: nothing to read
+        states = self.get(api(A, "/settings?family=state"))["values"]
+        self.assertEqual(set(states["measure-value"]), {"1", "2"})
+        common = self.get(api(A, "/settings?family=common"))["values"]
+        self.assertIsInstance(common["cmn-sampling-cycle"], int)
+
+    def test_measurement_snapshot(self):
+        outputs = self.get(api(A, "/measurement"))["outputs"]
+        self.assertEqual(len(outputs), 2)
+        for output in outputs:
+            self.assertEqual(set(output), {"value", "high", "go", "low", "ext-out1", "ext-out2", "alarm"})
+            self.assertLessEqual(abs(output["value"]), 999.999999)
+            self.assertEqual(sum([output["high"], output["go"], output["low"]]) <= 1, True)
+
+    def test_memories_change_copy_save(self):
+        self.assertEqual(self.send("POST", api(B, "/memory/change"), {"memory": 5})["active"], 5)
+        self.assertEqual(self.get(api(B, "/memory"))["active"], 5)
+        self.assertEqual(self.send("POST", api(B, "/memory/copy"), {"from": 5, "to": 6, "what": 0})["active"], 5)
+        self.assertEqual(self.send("POST", api(B, "/memory/save"), {"what": 0})["active"], 5)
+        self.assertEqual(self.send("POST", api(B, "/memory/change"), {"memory": 0})["active"], 0)
+
+    def test_action(self):
+        reply = self.send("POST", api(A, "/actions/exec-caliburation"), {"target": "A", "value": 0})
+        self.assertIsNone(reply["value"])  # an action has nothing to read back
+        reply = self.send("POST", api(A, "/actions/exec-mem-copy"), {"value": {"from": 0, "to": 3, "what": 1}})
+        self.assertEqual(reply["written"], {"from": 0, "to": 3, "what": 1})
+
+    def test_recording_configured_made_and_fetched_in_three_forms(self):
+        config = self.send("PUT", api(A, "/buffer/config"),
+                           {"buffer-store-num": 300, "buffering-rate": 0, "buffer-self-stop": 1, "buffer-event-condition": {"1": 0}})
+        self.assertEqual((config["values"]["buffer-store-num"], config["values"]["buffer-self-stop"]), (300, 1))
+        self.send("POST", api(A, "/buffer/start"), {})
+        deadline = time.monotonic() + 20
+        status = self.get(api(A, "/buffer/status"))
+        while not status["stopped"] and time.monotonic() < deadline:
+            time.sleep(0.05)
+            status = self.get(api(A, "/buffer/status"))
+        self.assertEqual((status["stopped"], status["final-data-point"]), (True, 300))
+        forms = {form: self.get(api(A, f"/buffer/data?out=1&form={form}&chunk=77"))["values"] for form in ("normal", "binary", "rapid")}
+        for form, values in forms.items():
+            self.assertEqual(len(values), 300, form)
+            for normal, other in zip(forms["normal"], values):
+                self.assertAlmostEqual(normal, other, delta=1e-6)
+        status, headers, csv = self.service.request("GET", api(A, "/buffer/data?out=1&form=normal&format=csv&from=11&to=13"))
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["content-type"].startswith("text/csv"))
+        lines = csv.splitlines()
+        self.assertEqual(lines[0], "point,value")
+        self.assertEqual([line.split(",")[0] for line in lines[1:]], ["11", "12", "13"])
+        self.assertEqual(float(lines[1].split(",")[1]), forms["normal"][10])
+        self.assertRegex(lines[1].split(",")[1], r"^-?\d+\.\d{6}$")
+
+    def test_limit_data_written_and_read(self):
+        self.send("PUT", api(B, "/limits/buffer-lower-limit2-data"), {"first": 10, "values": [1.25, -2.5, 999.999999]})
+        read = self.get(api(B, "/limits/buffer-lower-limit2-data?from=9&to=12"))
+        self.assertEqual(read["values"][1:4], [1.25, -2.5, 999.999999])
+
+    def test_backup_preview_and_restore_onto_another_controller(self):
+        self.send("PUT", api(A, "/settings/out-span"), {"target": "1", "value": 3.25})
+        self.send("PUT", api(A, "/settings/cmn-off-daley"), {"value": 2})
+        status, headers, text = self.service.request("GET", api(A, "/backup"))
+        self.assertEqual(status, 200)
+        self.assertIn("attachment", headers["content-disposition"])
+        backup = json.loads(text)
+        self.assertEqual((backup["format"], backup["version"], backup["serial"]), ("kvx7ctl-backup", 1, A))
+        self.assertEqual(backup["settings"]["out-span"]["1"], 3.25)
+        self.send("PUT", api(B, "/settings/out-span"), {"target": "1", "value": 1.0})
+        self.send("PUT", api(B, "/settings/cmn-off-daley"), {"value": 0})
+        before = len(self.service.requests_sent(B))
+        preview = self.send("POST", api(B, "/restore/preview"), backup)
+        changes = {(c["name"], c["target"]): (c["controller"], c["file"]) for c in preview["changes"]}
+        self.assertEqual(changes[("out-span", "1")], (1.0, 3.25))
+        self.assertEqual(changes[("cmn-off-daley", "")], (0, 2))
+        writes = [line for line in self.service.requests_sent(B)[before:] if "#W" in line]
+        self.assertEqual(writes, [], "a preview writes nothing")
+        restored = self.send("POST", api(B, "/restore"), backup)
+        self.assertTrue(restored["complete"])
+        self.assertEqual(self.get(api(B, "/settings/out-span?target=1"))["value"], 3.25)
+        self.assertEqual(self.send("POST", api(B, "/restore/preview"), backup)["changes"], [])
+
+    def test_stream_shared_by_clients_and_values_move(self):
+        results = {}
+
+        def listen(name):
+            results[name] = read_events(self.service, api(A, "/stream?rate=20"), 12)
+
+        threads = [threading.Thread(target=listen, args=(n,)) for n in ("first", "second")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for events in results.values():
+            self.assertEqual(len(events), 12)
+            sequences = [e["sequence"] for e in events]
+            self.assertEqual(sequences, sorted(sequences))
+            self.assertGreater(len({e["outputs"][0]["value"] for e in events}), 1, "the values move")
+        # One poll loop: both clients saw the samples of the same polls.
+        common = {e["sequence"] for e in results["first"]} & {e["sequence"] for e in results["second"]}
+        self.assertGreaterEqual(len(common), 6)
+
+    def test_two_clients_writing_at_once_keep_their_frames_whole(self):
+        failures = []
+
+        def writer(name, target, values):
+            for value in values:
+                status, reply = self.service.json("PUT", api(A, f"/settings/{name}"), {"target": target, "value": value})
+                if status != 200 or reply["value"] != value:
+                    failures.append((name, value, status, reply))
+
+        threads = [threading.Thread(target=writer, args=("out-span", "2", [1.5, 2.5, 3.5, 4.5] * 8)),
+                   threading.Thread(target=writer, args=("out-average-times", "1", [1, 2, 3, 4] * 8))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(failures, [])
+        # Every request of the controller is answered before the next one goes out.
+        last = None
+        for line in self.service.trace_lines():
+            if f" {A} " not in line:
+                continue
+            kind = line.split()[2]
+            if kind == "request":
+                self.assertNotEqual(last, "request", line)
+            if kind in ("request", "reply"):
+                last = kind
+
+    # ---- refusals: nothing sent -------------------------------------------------------------------
+    def test_refusals_send_nothing(self):
+        big = "[" + ",".join(["1.0"] * 300000) + "]"
+        cases = [
+            # (what, method, path, body or raw bytes, extra headers, status, words in the error)
+            ("bad JSON", "PUT", "/settings/out-span", b'{"target": "1", "value": ', {}, 400, "not JSON"),
+            ("bad name", "PUT", "/settings/out-spam", {"target": "1", "value": 1.0}, {}, 404, "out-spam"),
+            ("out of range", "PUT", "/settings/out-span", {"target": "1", "value": 12}, {}, 400, "outside 0.1 to 9.999999"),
+            ("negative whole", "PUT", "/settings/out-average-times", {"target": "1", "value": -1}, {}, 400, "outside 0 to 16"),
+            ("fraction for a whole number", "PUT", "/settings/out-average-times", {"target": "1", "value": 1.5}, {}, 400, "whole number"),
+            ("text for a number", "PUT", "/settings/out-span", {"target": "1", "value": "1.0"}, {}, 400, "decimal number"),
+            ("bad target", "PUT", "/settings/out-span", {"target": "A", "value": 1.0}, {}, 400, "\"1\" or \"2\""),
+            ("no target", "PUT", "/settings/head-setup-mode", {"value": 1}, {}, 400, "\"A\" or \"B\""),
+            ("target on a whole-controller row", "PUT", "/settings/cmn-sampling-cycle", {"target": "1", "value": 1}, {}, 400, "no target"),
+            ("state written", "PUT", "/settings/measure-value", {"target": "1", "value": 1.0}, {}, 400, "cannot be written"),
+            ("action as a setting", "PUT", "/settings/exec-mem-save", {"value": 0}, {}, 400, "is an action"),
+            ("no JSON content type", "PUT", "/settings/out-span", b'{"target":"1","value":1.0}', {"Content-Type": "text/plain"}, 415, "JSON body"),
+            ("form post", "POST", "/buffer/start", b"a=1", {"Content-Type": "application/x-www-form-urlencoded"}, 415, "JSON body"),
+            ("foreign Origin", "PUT", "/settings/out-span", {"target": "1", "value": 1.0}, {"Origin": "http://evil.example"}, 403, "another site"),
+            ("cross-site fetch", "POST", "/buffer/start", {}, {"Sec-Fetch-Site": "cross-site"}, 403, "another site"),
+            ("memory outside 0 to 15", "POST", "/memory/change", {"memory": 16}, {}, 400, "0 to 15"),
+            ("buffer store count", "PUT", "/buffer/config", {"buffer-store-num": 96001}, {}, 400, "outside 1 to 96000"),
+            ("unknown buffer setting", "PUT", "/buffer/config", {"out-span": 1}, {}, 400, "not a buffer setting"),
+            ("bad form", "GET", "/buffer/data?form=fast", None, {}, 400, "normal, binary or rapid"),
+            ("bad range", "GET", "/buffer/data?from=5&to=2", None, {}, 400, "range"),
+            ("limit value", "PUT", "/limits/buffer-upper-limit1-data", {"first": 1, "values": [1000.0]}, {}, 400, "-999.999999 to 999.999999"),
+            ("stream rate", "GET", "/stream?rate=1000", None, {}, 400, "'rate'"),
+            ("restore of a file that is not a backup", "POST", "/restore", {"format": "other", "settings": {"out-span": {"1": 99}}}, {}, 400, "not a backup"),
+            ("unknown route", "GET", "/nothing", None, {}, 404, "no such route"),
+            ("wrong method", "DELETE", "/memory", None, {}, 405, "not served"),
+        ]
+        for what, method, tail, body, headers, status, words in cases:
+            with self.subTest(what):
+                before = len(self.service.requests_sent())
+                raw = body if isinstance(body, bytes) else None
+                got, _, text = self.service.request(method, api(A, tail), body=None if raw is not None else body, raw=raw,
+                                                    headers={"Content-Type": "application/json", **headers} if body is not None else headers)
+                self.assertEqual(got, status, text)
+                reply = json.loads(text)
+                self.assertIn(words, reply["error"])
+                for key in ("operation", "export", "result", "result-number", "controller-code"):
+                    self.assertIn(key, reply)
+                self.assertEqual(len(self.service.requests_sent()), before, "nothing is sent")
+        status, reply = self.service.json("GET", api("SIM00077", "/measurement"))
+        self.assertEqual((status, reply["detail"]), (404, "no controller SIM00077 is served"))
+        # The file is checked whole: every problem named, nothing written.
+        status, reply = self.service.json("POST", api(A, "/restore/preview"),
+                                          {"format": "kvx7ctl-backup", "version": 1, "settings": {"out-span": {"1": 99, "3": 1.0}, "measure-value": {"1": 0}}})
+        self.assertEqual(status, 400)
+        self.assertEqual(len(reply["problems"]), 3, reply["problems"])
+        # A body beyond the size limit.
+        before = len(self.service.requests_sent())
+        status, _, _ = self.service.request("POST", api(A, "/restore"), raw=big.encode(), headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 413)
+        self.assertEqual(len(self.service.requests_sent()), before)
+
+    def test_foreign_host_refused_on_every_request(self):
+        for method, tail, body in [("GET", "", None), ("GET", "/measurement", None), ("PUT", "/settings/out-span", {"target": "1", "value": 1.0})]:
+            for host in ("evil.example", f"evil.example:{self.service.port}", "127.0.0.1:1", ""):
+                with self.subTest(host=host, tail=tail):
+                    before = len(self.service.requests_sent())
+                    status, _, text = self.service.request(method, api(A, tail), body=body, host=host)
+                    self.assertIn(status, (400, 403), text)
+                    self.assertEqual(len(self.service.requests_sent()), before)
+        status, _, _ = self.service.request("GET", "/", host=f"evil.example:{self.service.port}")
+        self.assertEqual(status, 403)
+        status, _, _ = self.service.request("GET", "/api/v1/controllers", host=f"localhost:{self.service.port}")
+        self.assertEqual(status, 200)
+
+    def test_security_headers(self):
+        for path in ("/", "/app.js", "/api/v1/controllers", "/nothing"):
+            with self.subTest(path):
+                _, headers, _ = self.service.request("GET", path)
+                policy = headers["content-security-policy"]
+                self.assertIn("script-src 'self'", policy)
+                self.assertNotIn("unsafe-inline", policy)
+                self.assertIn("frame-ancestors 'none'", policy)
+                self.assertEqual(headers["x-frame-options"], "DENY")
+                self.assertEqual(headers["x-content-type-options"], "nosniff")
+        status, headers, page = self.service.request("GET", "/")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["content-type"].startswith("text/html"))
+        self.assertNotRegex(page, r"<script>|<script [^>]*>[^<]", "no inline script")
+        self.assertNotIn("style=", page)
+
+
+class Token(unittest.TestCase):
+    def test_token_required_on_every_request(self):
+        service = Service("--sim", A, "--token", "s3cret-token")
+        try:
+            cases = [({}, 401), ({"Authorization": "Bearer wrong"}, 401), ({"Authorization": "Bearer s3cret-token"}, 200),
+                     ({"Cookie": "kvx7-token=s3cret-token"}, 200), ({"Cookie": "kvx7-token=s3cret-tokeN"}, 401)]
+            for headers, status in cases:
+                for path in ("/", "/app.js", api(A, "/measurement")):
+                    with self.subTest(headers=headers, path=path):
+                        before = len(service.requests_sent())
+                        got, _, _ = service.request("GET", path, headers=headers)
+                        self.assertEqual(got, status)
+                        if status == 401:
+                            self.assertEqual(len(service.requests_sent()), before)
+            got, _, _ = service.request("PUT", api(A, "/settings/out-span"), {"target": "1", "value": 2.0}, headers={"Authorization": "Bearer x"})
+            self.assertEqual(got, 401)
+            # The page opened with the token in its address gets it as a cookie for what follows.
+            got, headers, _ = service.request("GET", "/?token=s3cret-token")
+            self.assertEqual(got, 200)
+            self.assertIn("kvx7-token=s3cret-token", headers["set-cookie"])
+            self.assertIn("HttpOnly", headers["set-cookie"])
+            self.assertIn("SameSite=Strict", headers["set-cookie"])
+        finally:
+            service.stop()
+
+    def test_other_address_gets_a_token_made_and_printed(self):
+        service = Service("--sim", A, "--listen", "0.0.0.0")
+        try:
+            self.assertIsNotNone(service.token, service.banner)
+            self.assertGreaterEqual(len(service.token), 32)
+            service.host = "127.0.0.1"
+            self.assertEqual(service.request("GET", "/api/v1/controllers")[0], 401)
+            self.assertEqual(service.request("GET", "/api/v1/controllers", headers={"Authorization": "Bearer " + service.token})[0], 200)
+        finally:
+            service.stop()
+
+
+class FailingControllers(unittest.TestCase):
+    def test_error_reply_named_with_the_controller_code(self):
+        service = Service("--sim", "SIM00003", "--sim-options", "faults=error:every=1")
+        try:
+            status, reply = service.json("GET", api("SIM00003", "/settings/out-span?target=1"))
+            self.assertEqual(status, 502)
+            self.assertEqual((reply["result"], reply["result-number"], reply["controller-code"], reply["export"]),
+                             ("KVX7_ERR_CONTROLLER", 4, 0x7F, "KVX7_OutSpan"))
+            self.assertEqual(reply["operation"], "get out-span OUT1")
+            self.assertEqual(reply["meaning"], "injected fault")
+        finally:
+            service.stop()
+
+    @unittest.skipUnless(SIM and os.path.exists("/usr/bin/socat"), "needs kvx7-sim and socat")
+    def test_silent_then_gone_then_back(self):
+        port = SimulatedPort()
+        port.start()
+        service = Service("--serial", port.serial, "--timeout", "300", env={"FTD2XX_PORTS": port.ports})
+        serial = port.serial
+        try:
+            self.assertEqual(service.json("GET", api(serial, "/measurement"))[0], 200)
+            # Silent: the simulator stopped; the API says so, and the list shows it.
+            port.pause()
+            status, reply = service.json("GET", api(serial, "/measurement"))
+            self.assertEqual((status, reply["result"]), (504, "KVX7_ERR_COMMUNICATION"))
+            self.assertEqual(service.json("GET", "/api/v1/controllers")[1]["controllers"][0]["link"], "silent")
+            port.resume()
+            deadline = time.monotonic() + 10
+            while service.json("GET", api(serial, "/measurement"))[0] != 200 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(service.json("GET", "/api/v1/controllers")[1]["controllers"][0]["link"], "ok")
+
+            # Gone: the port vanishes while a stream runs; the stream says so and resumes.
+            seen = []
+            done = threading.Event()
+
+            def listen():
+                read_events(service, api(serial, "/stream?rate=10"), 400, timeout=40, into=seen)
+                done.set()
+
+            listener = threading.Thread(target=listen, daemon=True)
+            listener.start()
+            time.sleep(1.0)
+            port.end()
+            deadline = time.monotonic() + 15
+            while not any(e["link"] == "gone" for e in seen) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(any(e["link"] == "gone" for e in seen), seen[-3:])
+            status, reply = service.json("GET", api(serial, "/measurement"))
+            self.assertEqual(status, 503, reply)
+            port.start()
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                last_gone = max((i for i, e in enumerate(seen) if e["link"] != "ok"), default=-1)
+                if any("outputs" in e for e in seen[last_gone + 1:]):
+                    break
+                time.sleep(0.1)
+            last_gone = max(i for i, e in enumerate(seen) if e["link"] != "ok")
+            self.assertTrue(any("outputs" in e for e in seen[last_gone + 1:]), "the stream resumes when the controller is back")
+            self.assertEqual(service.json("GET", api(serial, "/measurement"))[0], 200)
+        finally:
+            service.stop()
+            port.end()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
