@@ -73,8 +73,10 @@ private:
     std::vector<Asset> assets_;
 };
 
-// The security headers of every response: a content security policy without inline script,
-// no framing, no content sniffing, no referrer.
+// The security headers of every response: a content security policy without inline script
+// (scripts and style sheets from the page's own files only; style attributes are let through,
+// as the charting library positions its parts with them), no framing, no content sniffing, no
+// referrer.
 const std::vector<std::pair<std::string, std::string>>& SecurityHeaders();
 
 }  // namespace kvx7web

@@ -68,6 +68,7 @@ async function choose(serial) {
   state.serial = serial;
   state.live = [];
   startStream();
+  $('memory-badge').textContent = 'memory –';
   const info = await attempt('info', () => get(path('')));
   if (info) {
     showLink(info.link);
@@ -391,7 +392,8 @@ $('restore-form').addEventListener('submit', async (event) => {
   body.textContent = '';
   for (const change of preview.changes) {
     const tr = document.createElement('tr');
-    for (const text of [change.label, JSON.stringify(change.controller), JSON.stringify(change.file)]) {
+    const entry = state.catalogue.find((row) => row.name === change.name);
+    for (const text of [change.label, formatValue(entry, change.controller), formatValue(entry, change.file)]) {
       const td = document.createElement('td');
       td.textContent = text;
       tr.append(td);

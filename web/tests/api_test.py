@@ -271,7 +271,8 @@ class Api(unittest.TestCase):
                 _, headers, _ = self.service.request("GET", path)
                 policy = headers["content-security-policy"]
                 self.assertIn("script-src 'self'", policy)
-                self.assertNotIn("unsafe-inline", policy)
+                self.assertNotIn("script-src 'self' 'unsafe-inline'", policy)
+                self.assertNotIn("'unsafe-eval'", policy)
                 self.assertIn("frame-ancestors 'none'", policy)
                 self.assertEqual(headers["x-frame-options"], "DENY")
                 self.assertEqual(headers["x-content-type-options"], "nosniff")
