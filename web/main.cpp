@@ -138,7 +138,7 @@ std::string SampleEvent(const kvx7web::Sample& sample) {
                           {"result-number", sample.error->result()},
                           {"controller-code", sample.error->controllerCode() != 0 ? Json(sample.error->controllerCode()) : Json()}};
     }
-    return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump() + "\n\n";
+    return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
 }
 
 void Serve(httplib::Server& server, kvx7web::Service& service) {

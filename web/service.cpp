@@ -34,7 +34,8 @@ Json NullIfEmpty(const std::string& text) { return text.empty() ? Json() : Json(
 Response JsonResponse(int status, const Json& body) {
     Response response;
     response.status = status;
-    response.body = body.dump();
+    // Request text echoed in an error may be any bytes: what is not UTF-8 is replaced.
+    response.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
     return response;
 }
 
@@ -899,7 +900,7 @@ Response GetBackup(Context& context) {
         file["library"] = "unknown";
     }
     Response response = JsonResponse(200, file);
-    response.body = file.dump(2) + "\n";
+    response.body = file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + context.worker->serial() + "-backup.json\"");
     return response;
 }
