@@ -92,9 +92,12 @@ TEST(ApiErrors, DriverStatusesAreNamed) {
     };
     Controller held = Controller::bySerial("APIDRV1");
     const Case cases[] = {
-        {"no such serial number", [] { Controller::bySerial("NOSUCH1"); }, 2, "KVX7_Open: FT_DEVICE_NOT_FOUND (2)"},
+        // A failed open carries our driver's reason (FTD2XX_GetOpenFailure) as its detail.
+        {"no such serial number", [] { Controller::bySerial("NOSUCH1"); }, 2,
+         "KVX7_Open: FT_DEVICE_NOT_FOUND (2), no device with serial number 'NOSUCH1' is listed (see FTD2XX_VIRTUAL, FTD2XX_PORTS)"},
         {"no such index", [] { Controller::byIndex(7); }, 2, "KVX7_GetSerialNumber: FT_DEVICE_NOT_FOUND (2)"},
-        {"opened already", [] { Controller::bySerial("APIDRV1"); }, 3, "KVX7_Open: FT_DEVICE_NOT_OPENED (3)"},
+        {"opened already", [] { Controller::bySerial("APIDRV1"); }, 3,
+         "KVX7_Open: FT_DEVICE_NOT_OPENED (3), APIDRV1: already open in this process; close it first"},
     };
     for (const Case& c : cases) {
         const Error error = Thrown(c.open);
