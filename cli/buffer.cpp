@@ -95,7 +95,7 @@ StatusReading ReadStatus(kvx7::Controller& controller, std::string_view command,
         }
         return reading;
     } catch (const kvx7::Error& error) {
-        throw Failure(kExitDeviceFailure, std::string(command) + " " + FailedSettingLabel(error, out) + ": " + DescribeResult(error));
+        throw DeviceFailure(kExitDeviceFailure, std::string(command) + " " + FailedSettingLabel(error, out), error);
     }
 }
 
@@ -328,6 +328,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
     const std::size_t total = last - options.from + 1;
     std::vector<double> read;
     std::string failure;  // the failed chunk and why; empty when every point was read
+    FailureFields failureFields;  // the failed chunk's Error, for --json
     {
         Progress progress(options.progress || StderrIsTerminal(), "buffer fetch " + label + " (" + std::string(form.name) + ")", total);
         kvx7::FetchOptions fetch;
@@ -344,6 +345,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
             const uint32_t first = options.from + static_cast<uint32_t>(read.size() / options.chunk * options.chunk);
             const uint32_t chunkLast = last - first < options.chunk ? last : first + options.chunk - 1;
             failure = "buffer fetch " + label + " " + Range(first, chunkLast);
+            failureFields = ErrorFields(failure, error);
             if (!error.detail().empty()) {  // a reply whose point did not convert
                 failure += ": point " + std::to_string(options.from + read.size()) + " is not a value";
             } else {
@@ -410,7 +412,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
         if (keep && !options.svg.empty()) {
             kept += " and " + Destination(options.svg);
         }
-        throw Failure(kExitDeviceFailure, failure + "; " + kept);
+        throw Failure(kExitDeviceFailure, failure + "; " + kept, failureFields);
     }
     return kExitSuccess;
 }
@@ -590,8 +592,8 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
         try {
             read = controller.readLimitData(set.which, options.from, last);
         } catch (const kvx7::Error& error) {
-            throw Failure(kExitDeviceFailure, "buffer limits get " + std::string(set.column) + " " + Range(options.from, last) + " (" +
-                                                  error.operation() + "): " + DescribeResult(error));
+            const std::string operation = "buffer limits get " + std::string(set.column) + " " + Range(options.from, last);
+            throw Failure(kExitDeviceFailure, operation + " (" + error.operation() + "): " + DescribeResult(error), ErrorFields(operation, error));
         }
         std::vector<int64_t>& column = values.emplace_back();
         for (const double value : read) {
@@ -653,8 +655,10 @@ int RunBufferLimitsSet(const Context& context, const std::string& file) {
             for (const std::string& name : written) {
                 done += (done.empty() ? "; " : ", ") + name;
             }
-            throw Failure(kExitDeviceFailure, "buffer limits set " + column + " " + Range(limits.first, last) + " (" + error.operation() +
-                                                  "): " + DescribeResult(error) + (done.empty() ? "; nothing was written" : done + " written before"));
+            const std::string operation = "buffer limits set " + column + " " + Range(limits.first, last);
+            throw Failure(kExitDeviceFailure,
+                          operation + " (" + error.operation() + "): " + DescribeResult(error) + (done.empty() ? "; nothing was written" : done + " written before"),
+                          ErrorFields(operation, error));
         }
         written.push_back(column);
     }

@@ -225,6 +225,10 @@ std::string DescribeResult(const kvx7::Error& error) {
 }
 
 Failure DeviceFailure(int exitCode, const std::string& operation, const kvx7::Error& error) {
+    return Failure(exitCode, operation + ": " + DescribeResult(error), ErrorFields(operation, error));
+}
+
+FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error) {
     FailureFields fields;
     fields.operation = operation;
     fields.exportName = error.operation();
@@ -234,7 +238,7 @@ Failure DeviceFailure(int exitCode, const std::string& operation, const kvx7::Er
     fields.meaning = std::string(ControllerCodeMeaning(error.controllerCode()));
     fields.detail = error.detail();
     fields.hint = Hint(error);
-    return Failure(exitCode, operation + ": " + DescribeResult(error), std::move(fields));
+    return fields;
 }
 
 void UseJsonErrors(bool json) { jsonErrors = json; }

@@ -60,6 +60,8 @@ std::string DescribeResult(const kvx7::Error& error);
 // The Failure of an operation on the controller, its message "OPERATION: " + DescribeResult()
 // and its fields those of the Error, for --json.
 Failure DeviceFailure(int exitCode, const std::string& operation, const kvx7::Error& error);
+// The fields of an Error for a Failure whose message says more than DeviceFailure's.
+FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error);
 
 // Runs one operation on the controller; a failure of the API is thrown as a Failure (exit
 // code 3) named by the operation: "get out-span OUT2: KVX7_ERR_COMMUNICATION (6); ...".

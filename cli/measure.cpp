@@ -28,9 +28,9 @@ kvx7::Measurement Measure(kvx7::Controller& controller) {
         return controller.measure();
     } catch (const kvx7::Error& error) {
         if (!error.detail().empty()) {  // a reply whose value did not convert
-            throw Failure(kExitDeviceFailure, "measure: an output sent no value");
+            throw Failure(kExitDeviceFailure, "measure: an output sent no value", ErrorFields("measure", error));
         }
-        throw Failure(kExitDeviceFailure, "measure: " + DescribeResult(error));
+        throw DeviceFailure(kExitDeviceFailure, "measure", error);
     }
 }
 
