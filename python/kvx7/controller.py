@@ -242,6 +242,52 @@ def _selector(entry: Entry, out: Any, head: Any) -> int:
     raise refusal(entry.export, f"{entry.name} is addressed at {wanted}")
 
 
+def _reader(entry: Entry, selector: int) -> Callable[["Controller"], Value]:
+    """The read of a catalogue row at a selector, as a function of the Controller (which it
+    does not hold, so that a Controller's cache of them keeps it collectable)."""
+    if not entry.readable:
+        raise refusal(entry.export, f"{entry.name} cannot be read")
+    export, shape = entry.export, entry.shape
+    make = ctypes.c_double if entry.type == "decimal" else low.DWORD
+    context = ResultContext.LINK if shape == "port-status" else ResultContext.DEVICE
+    byref = ctypes.byref
+    if shape == "selector-direction":
+        leading: Tuple[int, ...] = (selector, 0)
+    elif shape == "selector-read":
+        leading = (selector,)
+    elif shape == "direction":
+        leading = (0,)
+    elif shape == "port-status":
+        leading = ()
+    else:
+        raise refusal(export, f"{entry.name} cannot be read")
+    with_bcc = shape != "port-status"
+
+    def read(controller: "Controller") -> Value:
+        function = getattr(controller._lib, export)
+        with controller._lock:
+            handle = controller._handle
+            if handle is None:
+                raise refusal(export, "the controller is not open")
+            attempt = 0
+            while True:
+                value = make()
+                if with_bcc:
+                    result = function(handle, *leading, byref(value), controller._bcc)
+                else:
+                    result = function(handle, byref(value))
+                if result == 0:
+                    return value.value
+                try:
+                    _check(result, export, context)
+                except Error as error:
+                    if attempt >= controller._read_retries or error.name not in _LINE_FAILURES:
+                        raise
+                attempt += 1
+
+    return read
+
+
 class Controller:
     """An open controller. Use it in a ``with`` block, or close it; it is also closed when
     collected. See :func:`open`."""
@@ -253,6 +299,7 @@ class Controller:
         self._bcc = 1
         self._read_retries = 0
         self._lock = threading.RLock()
+        self._readers: Dict[Tuple[Any, ...], Callable[["Controller"], Value]] = {}
         self._finalizer = weakref.finalize(self, self._lib.KVX7_Close, handle)
 
     # ---- Life ----
@@ -362,9 +409,15 @@ class Controller:
         head="A")``, ``get("cmn-sampling-cycle")``. An int for integer and count rows, a float
         for decimal rows. An unknown name, a target of the wrong kind or a row that cannot be
         read is refused before anything is sent."""
-        entry = self._entry(name)
-        selector = _selector(entry, out, head)
-        return self.read(entry, selector)
+        # The checked call of each name and target is kept, so that a read in a loop costs
+        # little more than the library's own call.
+        key = (name, out, type(out), head)
+        reader = self._readers.get(key)
+        if reader is None:
+            entry = self._entry(name)
+            reader = _reader(entry, _selector(entry, out, head))
+            self._readers[key] = reader
+        return reader(self)
 
     def set(self, name: str, value: Value, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> None:
         """Writes a setting or runs an action: ``set("out-span", 1.5, out=1)``,
@@ -376,33 +429,7 @@ class Controller:
 
     def read(self, entry: Entry, selector: int = 0) -> Value:
         """One value of a catalogue row at a selector (0 head A / OUT1, 1 head B / OUT2)."""
-        if not entry.readable:
-            raise refusal(entry.export, f"{entry.name} cannot be read")
-        function = getattr(self._lib, entry.export)
-        decimal = entry.type == "decimal"
-        shape = entry.shape
-        with self._lock:
-            handle = self._open(entry.export)
-            bcc = self._bcc
-
-            def exchange() -> Value:
-                value: Any = ctypes.c_double(0.0) if decimal else low.DWORD(0)
-                context = ResultContext.DEVICE
-                if shape == "selector-direction":
-                    result = function(handle, selector, 0, ctypes.byref(value), bcc)
-                elif shape == "selector-read":
-                    result = function(handle, selector, ctypes.byref(value), bcc)
-                elif shape == "direction":
-                    result = function(handle, 0, ctypes.byref(value), bcc)
-                elif shape == "port-status":
-                    result = function(handle, ctypes.byref(value))
-                    context = ResultContext.LINK
-                else:
-                    raise refusal(entry.export, f"{entry.name} cannot be read")
-                _check(result, entry.export, context)
-                return value.value
-
-            return self._retried(exchange)
+        return _reader(entry, selector)(self)
 
     def write(self, entry: Entry, selector: int, value: Value) -> None:
         """Writes a value of a catalogue row at a selector, checked first."""
@@ -623,39 +650,42 @@ class Controller:
                 raise refusal(export, f"points {start} to {stop} are not a range within 1 to 99999")
             total = stop - start + 1
             function = getattr(self._lib, export)
-            keep_differences = low.DWORD(0)  # rapid: every point rebuilt to its value
-            values = np.empty(total, dtype=np.float64)
-            # Binary points go straight into one array of all of them; texts into a chunk's
-            # buffer, decoded whole before they are kept, so that a failed chunk adds nothing.
+            # Each chunk lands in one buffer and is kept (binary points copied into one array
+            # of all of them, texts decoded) only once its read succeeded, so that a failed
+            # chunk adds nothing.
             points = np.empty(total, dtype="<i4") if form == "binary" else None
-            text = None if form == "binary" else np.empty(min(chunk, total) * width, dtype=np.uint8)
+            values = np.empty(0 if form == "binary" else total, dtype=np.float64)
+            raw = np.empty(min(chunk, total) * width, dtype=np.uint8)
+            block = low.BufferDataBlock(0, 0, 0, raw.ctypes.data_as(low.P_CHAR))
+            arguments = [handle, selector, ctypes.byref(block), self._bcc]
+            if form == "rapid":
+                keep_differences = low.DWORD(0)  # every point rebuilt to its value
+                arguments.insert(3, ctypes.byref(keep_differences))
+            retries = self._read_retries
             done = 0
             while done < total:
                 count = min(chunk, total - done)
-                first = start + done
-                target = points[done:] if points is not None else text
-                block = low.BufferDataBlock(first, first + count - 1, 0, target.ctypes.data_as(low.P_CHAR))
-
-                def exchange() -> None:
-                    if form == "rapid":
-                        result = function(handle, selector, ctypes.byref(block), ctypes.byref(keep_differences), self._bcc)
-                    else:
-                        result = function(handle, selector, ctypes.byref(block), self._bcc)
-                    _check(result, export, ResultContext.DEVICE)
-                    if text is not None:
-                        decoded, bad = _data.decode_fixed(text[: count * width], integer_digits)
-                        if bad is not None:
-                            raise _unreadable(export, text[bad * width : (bad + 1) * width].tobytes())
-                        values[done : done + count] = decoded
-
-                try:
-                    self._retried(exchange)
-                except Error as error:
-                    error.points = _kept(values, points, done)  # type: ignore[attr-defined]
-                    raise
+                block.dwStartPoint = start + done
+                block.dwEndPoint = start + done + count - 1
+                for attempt in range(retries + 1):
+                    try:
+                        _check(function(*arguments), export, ResultContext.DEVICE)
+                        if points is not None:
+                            points[done : done + count] = raw[: count * 4].view("<i4")
+                        else:
+                            decoded, bad = _data.decode_fixed(raw[: count * width], integer_digits)
+                            if bad is not None:
+                                raise _unreadable(export, raw[bad * width : (bad + 1) * width].tobytes())
+                            values[done : done + count] = decoded
+                        break
+                    except Error as error:
+                        if attempt < retries and error.name in _LINE_FAILURES:
+                            continue
+                        error.points = _kept(values, points, done)
+                        raise
                 done += count
                 if progress is not None and progress(done, total) is False and done < total:
-                    return _kept(values, points, done)
+                    break
             return _kept(values, points, done)
 
     # ---- Per-point limit data ----
