@@ -27,6 +27,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "interrupt.h"
 #include "text_table.h"
 #include "values.h"
 
@@ -316,7 +317,11 @@ public:
           command_(std::move(command)),
           original_(std::get<uint32_t>(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, command_))),
           current_(original_),
-          final_(original_) {}
+          final_(original_) {
+        // Ctrl-C between memories ends the command with the memory made active again that
+        // was active before, instead of leaving another one active.
+        CatchInterrupts();
+    }
     ActiveMemory(const ActiveMemory&) = delete;
     ActiveMemory& operator=(const ActiveMemory&) = delete;
     ~ActiveMemory() {
@@ -333,6 +338,9 @@ public:
     void Change(uint32_t memory) {
         if (memory == current_) {
             return;
+        }
+        if (Interrupted() && memory != final_) {
+            throw Failure(kExitInterrupted, command_ + ": interrupted; memory " + std::to_string(final_) + " made active again");
         }
         current_ = kUnknown;
         Attempt(command_ + " exec-mem-change memory " + std::to_string(memory), [&] { controller_.changeMemory(memory); });

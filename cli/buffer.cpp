@@ -27,7 +27,6 @@ namespace kvx7ctl {
 namespace {
 
 // Ctrl-C while waiting for a recording to end: 128 + SIGINT, as shells report it.
-constexpr int kExitInterrupted = 130;
 
 constexpr ConfigureOption kConfigureOptions[] = {
     {"--sampling-cycle", "cmn-sampling-cycle", ""},

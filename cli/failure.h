@@ -17,6 +17,7 @@ enum ExitCode : int {
     kExitDeviceFailure = 3,   // the library reported a controller or communication failure
     kExitFileError = 4,       // a file cannot be read or written, or a backup file is invalid
     kExitRestoreIncomplete = 5,  // restore wrote some settings but not all
+    kExitInterrupted = 130,      // ended by Ctrl-C (SIGINT) or SIGTERM before it was done
 };
 
 // What a failure says, field by field: the message is made of them, and with --json they are

@@ -438,5 +438,28 @@ TEST(Backup, AFailedBackupLeavesTheFileItWouldReplaceAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
 }
 
+#ifndef _WIN32
+// Ctrl-C in the middle of a backup of all memories ends it with the memory active again that
+// was active before. The simulator paces its replies so that the backup takes seconds.
+TEST(MemoriesBackup, CtrlCLeavesTheMemoryActiveThatWasActive) {
+    Simulator simulator({"--pacing", "--baud", "115200"});
+    ASSERT_FALSE(simulator.path().empty()) << "kvx7-sim did not start";
+    const std::string port = "FTD2XX_PORTS=SIMA=" + simulator.path();
+    ASSERT_EQ(RunTool({"--serial", "SIMA", "set", "exec-mem-change", "3"}, {port}).exitCode, 0);
+    TempFolder folder;
+    ToolProcess tool({"--serial", "SIMA", "backup", "--memories", "all", folder / "all.json"}, {port, "FTD2XX_TRACE=stderr"});
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("request %EE#WMC"));  // the first memory is being read
+    tool.Signal(SIGINT);
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: backup: interrupted; memory 3 made active again"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "all.json"));
+    const Outcome active = RunTool({"--serial", "SIMA", "--json", "get", "exec-mem-change"}, {port});
+    ASSERT_EQ(active.exitCode, 0) << active.err;
+    EXPECT_EQ(Json::parse(active.out)["exec-mem-change"], 3);
+}
+#endif
+
 }  // namespace
 }  // namespace kvx7::cli_test
