@@ -170,5 +170,20 @@ check zip_c_host zip_c_host
 check zip_kvx7ctl zip_kvx7ctl
 wineserver -k 2>/dev/null || true
 
+# ---- Python wheel (scripts/package-python) --------------------------------------------------
+# Installed offline into a fresh virtual environment, it measures a virtual controller with the
+# library and driver it carries (no KVX7_LIBRARY, nothing of the build tree).
+python_wheel() {
+    local venv="$WORK/python-venv" wheel
+    wheel=$(ls "$PACKAGES"/kvx7-"$VERSION"-py3-none-linux_*.whl) || return 1
+    /usr/bin/python3 -m venv --system-site-packages "$venv" &&
+        "$venv/bin/pip" install -q --no-index --disable-pip-version-check "$wheel" &&
+        (cd "$WORK" && unset KVX7_LIBRARY && expect_output "^OUT1 [-0-9.]+ from $venv/.*/kvx7/_libs/libKVX7_DLL64.so.2\$" \
+            "$venv/bin/python" -c "import kvx7
+with kvx7.open(serial='SIM00001') as ctl:
+    print('OUT1', ctl.measure().out1.value, 'from', kvx7.low.library_path())")
+}
+check python_wheel python_wheel
+
 echo "packages: $passed passed, $failed failed"
 ((failed == 0))
