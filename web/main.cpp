@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assets.h"
+#include "mqtt.h"
 #include "service.h"
 
 namespace {
@@ -24,6 +26,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3 };
+
+// What a write through the page may have touched: the controller's settings, read again for
+// the broker.
+using AfterWrite = std::function<void(const std::string& serial)>;
 
 struct Options {
     std::vector<std::string> serials;
@@ -36,6 +42,9 @@ struct Options {
     std::vector<std::string> allowHosts;
     uint32_t timeoutMs = 1000;
     bool noBcc = false;
+    std::string mqtt;
+    std::string mqttCredentials;
+    kvx7web::MqttOptions broker;
 };
 
 bool Loopback(const std::string& address) { return address.starts_with("127.") || address == "::1" || address == "localhost"; }
@@ -141,9 +150,14 @@ std::string SampleEvent(const kvx7web::Sample& sample) {
     return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
 }
 
-void Serve(httplib::Server& server, kvx7web::Service& service) {
-    const auto handler = [&service](const httplib::Request& in, httplib::Response& out) {
+void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite& afterWrite) {
+    const auto handler = [&service, &afterWrite](const httplib::Request& in, httplib::Response& out) {
         kvx7web::Response response = service.handle(FromHttp(in));
+        constexpr std::string_view kControllers = "/api/v1/controllers/";
+        if (afterWrite && in.method != "GET" && response.status < 400 && in.path.starts_with(kControllers)) {
+            const std::string tail = in.path.substr(kControllers.size());
+            afterWrite(tail.substr(0, tail.find('/')));
+        }
         out.status = response.status;
         for (const auto& [name, value] : response.headers) {
             out.set_header(name, value);
@@ -186,6 +200,19 @@ int main(int argc, char** argv) {
     app.add_option("--allow-host", options.allowHosts, "a further name the service is reached by (the Host header)");
     app.add_option("--timeout", options.timeoutMs, "read and write timeouts in ms, set after open")->check(CLI::Range(1, 600000))->capture_default_str();
     app.add_flag("--no-bcc", options.noBcc, "no block check code on requests and replies");
+    kvx7web::MqttOptions& broker = options.broker;
+    CLI::Option* mqtt = app.add_option("--mqtt", options.mqtt, "publish to the MQTT broker at mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...");
+    app.add_option("--mqtt-credentials", options.mqttCredentials, "a file of lines user=NAME and password=SECRET (else KVX7_MQTT_USER, KVX7_MQTT_PASSWORD)")->needs(mqtt);
+    app.add_option("--mqtt-ca", broker.caFile, "mqtts: the certificate authority's file (default: the system's)")->needs(mqtt);
+    app.add_option("--mqtt-prefix", broker.prefix, "the topics' prefix, before SERIAL/")->needs(mqtt)->capture_default_str();
+    app.add_option("--mqtt-qos", broker.qos, "the quality of service, 0 or 1")->check(CLI::Range(0, 1))->needs(mqtt)->capture_default_str();
+    app.add_option("--mqtt-rate", broker.rate, "measurements a second on the broker")->check(CLI::Range(0.2, 1000.0))->needs(mqtt)->capture_default_str();
+    app.add_option("--mqtt-queue", broker.queue, "messages kept while the broker is away (the newest)")->check(CLI::Range(1, 10000000))->needs(mqtt)->capture_default_str();
+    app.add_flag("--mqtt-allow-set", broker.allowSet, "take setting commands from the broker")->needs(mqtt);
+    app.add_option("--mqtt-settings-interval", broker.settingsInterval, "seconds between reads of every setting (0: only after a write)")
+        ->check(CLI::Range(0.0, 86400.0))
+        ->needs(mqtt)
+        ->capture_default_str();
     app.set_version_flag("--version", KVX7_WEB_VERSION);
     try {
         app.parse(argc, argv);
@@ -206,6 +233,18 @@ int main(int argc, char** argv) {
     if (!Loopback(options.listen) && options.token.empty()) {
         options.token = MadeToken();
     }
+    if (!options.mqtt.empty()) {
+        if (const auto problem = kvx7web::ParseMqttUrl(options.mqtt, broker)) {
+            Fail(kExitUsage, "--mqtt: " + *problem);
+        }
+        if (const auto problem = kvx7web::LoadMqttCredentials(options.mqttCredentials, broker)) {
+            Fail(kExitUsage, "--mqtt-credentials: " + *problem);
+        }
+        if (broker.clientId.empty()) {
+            char name[256] = {};
+            broker.clientId = std::string("kvx7-web-") + (::gethostname(name, sizeof name - 1) == 0 ? name : "host");
+        }
+    }
 
     // Signals go to one thread of their own, which stops the server; every other thread is
     // started after they are blocked, so none of them takes one.
@@ -224,9 +263,11 @@ int main(int argc, char** argv) {
         return controller;
     };
     std::vector<std::unique_ptr<kvx7web::ControllerWorker>> workers;
+    std::vector<kvx7web::ControllerWorker*> published;
     std::string served;
     for (const auto& [serial, index] : Chosen(options)) {
         workers.push_back(std::make_unique<kvx7web::ControllerWorker>(serial, index, open));
+        published.push_back(workers.back().get());
         served += (served.empty() ? "" : ", ") + serial;
         if (const auto error = workers.back()->lastError()) {
             std::cerr << "kvx7-web: cannot open " << serial << " yet: " << error->what() << std::endl;
@@ -267,7 +308,20 @@ int main(int argc, char** argv) {
     }
     security.hosts.insert(security.hosts.end(), options.allowHosts.begin(), options.allowHosts.end());
     kvx7web::Service service(std::move(workers), security, kvx7web::PageAssets());
-    Serve(server, service);
+    // The bridge goes before the service and its workers, which it uses.
+    std::unique_ptr<kvx7web::MqttBridge> bridge;
+    if (!options.mqtt.empty()) {
+        try {
+            bridge = std::make_unique<kvx7web::MqttBridge>(broker, published, service);
+        } catch (const std::exception& error) {
+            Fail(kExitUsage, std::string("--mqtt: ") + error.what());
+        }
+    }
+    AfterWrite afterWrite;
+    if (bridge) {
+        afterWrite = [&bridge](const std::string& serial) { bridge->settingsTouched(serial); };
+    }
+    Serve(server, service, afterWrite);
 
     std::atomic<bool> stopped{false};
     std::thread stopper([&server, &stopped, signals] {

@@ -7,6 +7,8 @@ namespace kvx7web {
 namespace {
 // How often a Gone controller is looked for again while a stream waits for it.
 constexpr std::chrono::milliseconds kReopenInterval{500};
+
+double UnixSeconds() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 }  // namespace
 
 std::string_view LinkWord(Link link) {
@@ -175,6 +177,7 @@ void ControllerWorker::poll() {
         std::lock_guard lock(mutex_);
         sample.sequence = latest_.sequence + 1;
         sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        sample.unixSeconds = UnixSeconds();
         sample.link = link_;
         latest_ = std::move(sample);
     }
@@ -196,6 +199,7 @@ bool ControllerWorker::reopen() {
             Sample sample;
             sample.sequence = latest_.sequence + 1;
             sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+            sample.unixSeconds = UnixSeconds();
             sample.link = Link::Gone;
             sample.error = error;
             latest_ = std::move(sample);

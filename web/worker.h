@@ -35,6 +35,7 @@ std::string_view LinkWord(Link link);
 struct Sample {
     uint64_t sequence = 0;
     double seconds = 0.0;  // since the worker started
+    double unixSeconds = 0.0;  // when it was taken, for those who compare it with other clocks
     Link link = Link::Ok;
     std::optional<kvx7::Measurement> measurement;
     std::optional<kvx7::Error> error;

@@ -1,0 +1,762 @@
+#include "mqtt.h"
+
+#include <mosquitto.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace kvx7web {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reconnects wait this long at first, twice as long after every failure, up to the most.
+constexpr std::chrono::milliseconds kFirstBackoff{250};
+constexpr std::chrono::milliseconds kMostBackoff{8000};
+// How long a clean stop waits for the broker to take the offline state.
+constexpr std::chrono::milliseconds kGoodbyeWait{2000};
+
+double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+
+std::mutex logMutex;
+void Log(const std::string& text) {
+    std::lock_guard lock(logMutex);
+    std::cerr << "kvx7-web: mqtt: " << text << std::endl;
+}
+
+std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json ValueJson(const kvx7::Value& value) {
+    if (const auto* integer = std::get_if<uint32_t>(&value)) {
+        return *integer;
+    }
+    if (const auto* decimal = std::get_if<double>(&value)) {
+        return static_cast<double>(kvx7::ToMillionths(*decimal)) / 1e6;
+    }
+    const auto& bytes = std::get<kvx7::MemoryCopyBytes>(value);
+    return Json{{"from", bytes[0]}, {"to", bytes[1]}, {"what", bytes[2]}};
+}
+
+// Why a connection attempt or the connection failed, in words.
+std::string Reason(int rc) {
+    if (rc == MOSQ_ERR_ERRNO) {
+        return std::strerror(errno);
+    }
+    return mosquitto_strerror(rc);
+}
+
+// A refusal of the broker's, with what helps.
+std::string RefusalText(int code) {
+    std::string text = std::string("the broker refused the connection: ") + mosquitto_connack_string(code);
+    if (code == 4 || code == 5) {
+        text += " (the user name or password is wrong or missing: check --mqtt-credentials, or KVX7_MQTT_USER and KVX7_MQTT_PASSWORD)";
+    }
+    return text;
+}
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+    }
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
+        ++start;
+    }
+    return text.substr(start);
+}
+
+struct Message {
+    std::string topic;
+    std::string payload;
+};
+
+}  // namespace
+
+std::optional<std::string> ParseMqttUrl(const std::string& url, MqttOptions& options) {
+    std::string rest;
+    if (url.starts_with("mqtt://")) {
+        options.tls = false;
+        rest = url.substr(7);
+    } else if (url.starts_with("mqtts://")) {
+        options.tls = true;
+        rest = url.substr(8);
+    } else {
+        return "'" + url + "' is not an mqtt:// or mqtts:// address";
+    }
+    const std::size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    if (slash != std::string::npos) {
+        options.clientId = rest.substr(slash + 1);
+    }
+    if (authority.find('@') != std::string::npos) {
+        return "the address holds a user or password; name a file with --mqtt-credentials, or set KVX7_MQTT_USER and KVX7_MQTT_PASSWORD";
+    }
+    std::string port;
+    if (authority.starts_with("[")) {  // [::1]:1883
+        const std::size_t close = authority.find(']');
+        if (close == std::string::npos) {
+            return "'" + url + "' has no closing ']'";
+        }
+        options.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') {
+                return "'" + url + "': a port follows ']:'";
+            }
+            port = authority.substr(close + 2);
+        }
+    } else {
+        const std::size_t colon = authority.find(':');
+        options.host = authority.substr(0, colon);
+        if (colon != std::string::npos) {
+            port = authority.substr(colon + 1);
+        }
+    }
+    if (options.host.empty()) {
+        return "'" + url + "' names no host";
+    }
+    options.port = options.tls ? 8883 : 1883;
+    if (!port.empty()) {
+        char* end = nullptr;
+        const long number = std::strtol(port.c_str(), &end, 10);
+        if (*end != '\0' || number < 1 || number > 65535) {
+            return "'" + port + "' is not a port (1 to 65535)";
+        }
+        options.port = static_cast<int>(number);
+    }
+    if (options.clientId.find_first_of("/+#") != std::string::npos) {
+        return "the client id '" + options.clientId + "' holds '/', '+' or '#'";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LoadMqttCredentials(const std::string& file, MqttOptions& options) {
+    if (file.empty()) {
+        const char* user = std::getenv("KVX7_MQTT_USER");
+        const char* password = std::getenv("KVX7_MQTT_PASSWORD");
+        options.user = user != nullptr ? user : "";
+        options.password = password != nullptr ? password : "";
+        if (options.user.empty() && !options.password.empty()) {
+            return "KVX7_MQTT_PASSWORD is set without KVX7_MQTT_USER";
+        }
+        return std::nullopt;
+    }
+    std::ifstream in(file);
+    if (!in) {
+        return "cannot read the credentials file " + file + ": " + std::strerror(errno);
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        line = Trim(line);
+        if (line.empty() || line.starts_with("#")) {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        const std::string key = equals == std::string::npos ? line : Trim(line.substr(0, equals));
+        const std::string value = equals == std::string::npos ? "" : Trim(line.substr(equals + 1));
+        if (key == "user") {
+            options.user = value;
+        } else if (key == "password") {
+            options.password = value;
+        } else {
+            // The line is not shown: it may be a password.
+            return file + " line " + std::to_string(number) + ": only user=NAME and password=SECRET are read";
+        }
+    }
+    if (options.user.empty()) {
+        return file + " names no user (a line user=NAME)";
+    }
+    return std::nullopt;
+}
+
+// ---- One controller's connection ---------------------------------------------------------------------------
+class MqttController {
+public:
+    MqttController(const MqttOptions& options, ControllerWorker& worker, Service& service);
+    ~MqttController();
+    MqttController(const MqttController&) = delete;
+    MqttController& operator=(const MqttController&) = delete;
+
+    const std::string& serial() const { return worker_.serial(); }
+    void touched();
+
+private:
+    // The network thread: connects, reconnects with backoff, and owns everything the library
+    // does between the calls to publish.
+    void network();
+    void sleepFor(std::chrono::milliseconds wait);
+    void online();   // after the broker took the connection: subscriptions, retained topics, the queue
+    void goodbye();  // on a clean stop: the offline state, then a disconnect
+
+    // From any thread: a message of the queue (sent now when the broker is there), or a
+    // retained one, kept and sent again after every reconnect.
+    void send(const std::string& leaf, const Json& payload);
+    void retain(const std::string& leaf, const Json& payload);
+    bool publishNow(const std::string& topic, const std::string& payload, bool retained);  // with mutex_ held
+
+    // The controller's side: the measurements, and the tasks (commands, fetches, settings).
+    void measurements();
+    void tasks();
+    void readSettings();
+    void setCommand(const std::string& payload);
+    void fetchCommand(const std::string& payload);
+    Response ask(const std::string& method, const std::string& tail, const std::string& body, std::map<std::string, std::string> query);
+    Json stateJson(Link link) const;
+
+    static void OnConnect(mosquitto*, void* self, int code);
+    static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnPublish(mosquitto*, void* self, int mid);
+
+    const MqttOptions& options_;
+    ControllerWorker& worker_;
+    Service& service_;
+    const std::string base_;  // PREFIX SERIAL/
+    const std::string clientId_;
+    mosquitto* mosq_ = nullptr;
+
+    // Set by the library's callbacks, which run on the network thread inside its calls.
+    std::atomic<int> connack_{-1};
+    std::atomic<int> acked_{-1};
+
+    std::mutex mutex_;  // the queue, the retained topics, live_, stop_
+    std::condition_variable stopped_;
+    std::deque<Message> queue_;
+    std::map<std::string, std::string> retained_;
+    bool live_ = false;  // connected and accepted: messages go straight to the library
+    bool stop_ = false;
+    uint64_t dropped_ = 0;
+    uint64_t droppedShown_ = ~uint64_t{0};
+    std::string lastProblem_;  // network thread: a failure is logged when it differs from the last
+    bool everConnected_ = false;
+
+    std::mutex taskMutex_;
+    std::condition_variable taskWake_;
+    std::deque<std::pair<std::string, std::string>> incoming_;  // topic leaf, payload
+    bool reread_ = true;
+    std::map<std::string, std::string> settings_;  // tasks thread: topic leaf -> value last published
+
+    std::atomic<bool> quit_{false};
+    std::thread network_;
+    std::thread measure_;
+    std::thread task_;
+};
+
+MqttController::MqttController(const MqttOptions& options, ControllerWorker& worker, Service& service)
+    : options_(options),
+      worker_(worker),
+      service_(service),
+      base_(options.prefix + worker.serial() + "/"),
+      clientId_(options.clientId + "-" + worker.serial()) {
+    mosq_ = mosquitto_new(clientId_.c_str(), true, this);
+    if (mosq_ == nullptr) {
+        throw std::runtime_error("cannot make an MQTT client: " + std::string(std::strerror(errno)));
+    }
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // Other threads publish while this one waits in the library's loop: the library then
+    // wakes its loop rather than writing from the caller.
+    mosquitto_threaded_set(mosq_, true);
+    mosquitto_connect_callback_set(mosq_, OnConnect);
+    mosquitto_message_callback_set(mosq_, OnMessage);
+    mosquitto_publish_callback_set(mosq_, OnPublish);
+    if (!options.user.empty()) {
+        mosquitto_username_pw_set(mosq_, options.user.c_str(), options.password.empty() ? nullptr : options.password.c_str());
+    }
+    if (options.tls) {
+        const char* file = options.caFile.empty() ? nullptr : options.caFile.c_str();
+        const int rc = mosquitto_tls_set(mosq_, file, file == nullptr ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(mosq_);
+            throw std::runtime_error("cannot use the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) + ": " + Reason(rc));
+        }
+    }
+    const std::string will = Dump({{"state", "offline"}, {"link", nullptr}, {"reason", "the service was lost"}});
+    mosquitto_will_set(mosq_, (base_ + "state").c_str(), static_cast<int>(will.size()), will.data(), 1, true);
+    retain("dropped", {{"dropped", 0}, {"queue", options_.queue}, {"t", UnixNow()}});
+    retain("state", stateJson(worker_.link()));
+    network_ = std::thread([this] { network(); });
+    measure_ = std::thread([this] { measurements(); });
+    task_ = std::thread([this] { tasks(); });
+}
+
+MqttController::~MqttController() {
+    quit_ = true;
+    taskWake_.notify_all();
+    measure_.join();
+    task_.join();
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    stopped_.notify_all();
+    network_.join();
+    mosquitto_destroy(mosq_);
+}
+
+void MqttController::touched() {
+    {
+        std::lock_guard lock(taskMutex_);
+        reread_ = true;
+    }
+    taskWake_.notify_all();
+}
+
+Json MqttController::stateJson(Link link) const {
+    return {{"state", link == Link::Ok ? "online" : "offline"}, {"link", std::string(LinkWord(link))}, {"client", clientId_}, {"t", UnixNow()}};
+}
+
+// ---- Publishing -----------------------------------------------------------------------------------------
+bool MqttController::publishNow(const std::string& topic, const std::string& payload, bool retained) {
+    const int rc = mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), options_.qos, retained);
+    return rc == MOSQ_ERR_SUCCESS;
+}
+
+void MqttController::send(const std::string& leaf, const Json& payload) {
+    Message message{base_ + leaf, Dump(payload)};
+    std::lock_guard lock(mutex_);
+    if (live_ && queue_.empty() && publishNow(message.topic, message.payload, false)) {
+        return;
+    }
+    queue_.push_back(std::move(message));
+    if (queue_.size() > options_.queue) {
+        queue_.pop_front();  // the newest are kept
+        ++dropped_;
+    }
+}
+
+void MqttController::retain(const std::string& leaf, const Json& payload) {
+    const std::string topic = base_ + leaf;
+    std::string text = Dump(payload);
+    std::lock_guard lock(mutex_);
+    retained_[topic] = text;
+    if (live_) {
+        publishNow(topic, text, true);
+    }
+}
+
+void MqttController::online() {
+    // Commands are taken only with --mqtt-allow-set; without it the topic is not even heard.
+    if (options_.allowSet) {
+        mosquitto_subscribe(mosq_, nullptr, (base_ + "set").c_str(), 1);
+    }
+    mosquitto_subscribe(mosq_, nullptr, (base_ + "buffer/fetch").c_str(), 1);
+    std::lock_guard lock(mutex_);
+    if (dropped_ != droppedShown_) {
+        if (dropped_ > 0) {
+            Log(serial() + ": " + std::to_string(dropped_) + " messages dropped in all while the broker was away (the queue keeps the newest " +
+                std::to_string(options_.queue) + ")");
+        }
+        retained_[base_ + "dropped"] = Dump({{"dropped", dropped_}, {"queue", options_.queue}, {"t", UnixNow()}});
+        droppedShown_ = dropped_;
+    }
+    // The state first, then every other retained topic as it stands now, then what waited.
+    const std::string state = base_ + "state";
+    publishNow(state, retained_[state], true);
+    for (const auto& [topic, payload] : retained_) {
+        if (topic != state) {
+            publishNow(topic, payload, true);
+        }
+    }
+    while (!queue_.empty()) {
+        if (!publishNow(queue_.front().topic, queue_.front().payload, false)) {
+            return;  // the connection went again: the rest waits for the next one
+        }
+        queue_.pop_front();
+    }
+    live_ = true;
+}
+
+void MqttController::sleepFor(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    stopped_.wait_for(lock, wait, [this] { return stop_; });
+}
+
+void MqttController::network() {
+    std::chrono::milliseconds backoff = kFirstBackoff;
+    bool socketUp = false;
+    const std::string where = (options_.tls ? "mqtts://" : "mqtt://") + options_.host + ":" + std::to_string(options_.port);
+    const auto problem = [&](const std::string& text) {
+        if (text != lastProblem_) {
+            Log(serial() + ": " + where + ": " + text + "; trying again with backoff");
+            lastProblem_ = text;
+        }
+    };
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) {
+                break;
+            }
+        }
+        if (!socketUp) {
+            connack_ = -1;
+            const int rc = everConnected_ ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                problem("cannot connect: " + Reason(rc));
+                sleepFor(backoff);
+                backoff = std::min(backoff * 2, kMostBackoff);
+                continue;
+            }
+            everConnected_ = true;  // the library keeps the address for mosquitto_reconnect
+            socketUp = true;
+        }
+        const int rc = mosquitto_loop(mosq_, 100, 1);
+        const int code = connack_.exchange(-1);
+        if (code == 0) {
+            if (!lastProblem_.empty() || backoff > kFirstBackoff) {
+                Log(serial() + ": connected again to " + where);
+            } else {
+                Log(serial() + ": connected to " + where);
+            }
+            lastProblem_.clear();
+            backoff = kFirstBackoff;
+            online();
+        } else if (code > 0) {
+            problem(RefusalText(code));
+        }
+        if (rc != MOSQ_ERR_SUCCESS || code > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                live_ = false;
+            }
+            if (code <= 0) {
+                problem("the connection was lost: " + Reason(rc));
+            }
+            mosquitto_disconnect(mosq_);
+            socketUp = false;
+            sleepFor(backoff);
+            backoff = std::min(backoff * 2, kMostBackoff);
+        }
+    }
+    if (socketUp) {
+        goodbye();
+    }
+}
+
+void MqttController::goodbye() {
+    bool live = false;
+    {
+        std::lock_guard lock(mutex_);
+        live = live_;
+        live_ = false;
+    }
+    if (live) {
+        const std::string payload = Dump({{"state", "offline"}, {"link", std::string(LinkWord(worker_.link()))}, {"reason", "the service stopped"}});
+        int mid = 0;
+        acked_ = -1;
+        const std::string topic = base_ + "state";
+        if (mosquitto_publish(mosq_, &mid, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, true) == MOSQ_ERR_SUCCESS) {
+            const auto deadline = Clock::now() + kGoodbyeWait;
+            while (acked_ != mid && Clock::now() < deadline && mosquitto_loop(mosq_, 50, 1) == MOSQ_ERR_SUCCESS) {
+            }
+        }
+    }
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop(mosq_, 50, 1);
+}
+
+void MqttController::OnConnect(mosquitto*, void* self, int code) { static_cast<MqttController*>(self)->connack_ = code; }
+
+void MqttController::OnPublish(mosquitto*, void* self, int mid) { static_cast<MqttController*>(self)->acked_ = mid; }
+
+void MqttController::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* controller = static_cast<MqttController*>(self);
+    std::string topic = message->topic != nullptr ? message->topic : "";
+    if (!topic.starts_with(controller->base_)) {
+        return;
+    }
+    std::string payload(static_cast<const char*>(message->payload), static_cast<std::size_t>(std::max(message->payloadlen, 0)));
+    {
+        std::lock_guard lock(controller->taskMutex_);
+        controller->incoming_.emplace_back(topic.substr(controller->base_.size()), std::move(payload));
+    }
+    controller->taskWake_.notify_all();
+}
+
+// ---- The controller's side -------------------------------------------------------------------------------
+void MqttController::measurements() {
+    const std::shared_ptr<Subscription> subscription = worker_.subscribe(options_.rate);
+    uint64_t sequence = 0;
+    std::optional<Link> shown;
+    while (!quit_) {
+        const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));
+        if (!sample) {
+            continue;
+        }
+        if (shown != sample->link) {
+            retain("state", stateJson(sample->link));
+            shown = sample->link;
+        }
+        Json event = {{"sequence", ++sequence}, {"t", sample->unixSeconds}, {"link", std::string(LinkWord(sample->link))}};
+        if (sample->measurement) {
+            Json outputs = Json::array();
+            int out = 0;
+            for (const kvx7::OutputReading& reading : sample->measurement->outputs) {
+                outputs.push_back({{"out", std::to_string(++out)},
+                                   {"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6},
+                                   {"high", reading.high},
+                                   {"go", reading.go},
+                                   {"low", reading.low},
+                                   {"ext-out1", reading.extOut1},
+                                   {"ext-out2", reading.extOut2},
+                                   {"alarm", reading.alarm}});
+            }
+            event["outputs"] = outputs;
+        }
+        if (sample->error) {
+            event["error"] = {{"error", std::string("measure: ") + sample->error->what()},
+                              {"operation", "measure"},
+                              {"export", sample->error->operation()},
+                              {"result", sample->error->name()},
+                              {"result-number", sample->error->result()},
+                              {"controller-code", sample->error->controllerCode() != 0 ? Json(sample->error->controllerCode()) : Json()}};
+        }
+        send("measurement", event);
+    }
+}
+
+void MqttController::tasks() {
+    auto nextRead = Clock::now();
+    std::unique_lock lock(taskMutex_);
+    while (!quit_) {
+        if (!incoming_.empty()) {
+            auto [leaf, payload] = std::move(incoming_.front());
+            incoming_.pop_front();
+            lock.unlock();
+            if (leaf == "set" && options_.allowSet) {
+                setCommand(payload);
+            } else if (leaf == "buffer/fetch") {
+                fetchCommand(payload);
+            }
+            lock.lock();
+            continue;
+        }
+        const bool periodic = options_.settingsInterval > 0 && Clock::now() >= nextRead;
+        if (reread_ || periodic) {
+            reread_ = false;
+            lock.unlock();
+            readSettings();
+            if (options_.settingsInterval > 0) {
+                nextRead = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.settingsInterval));
+            }
+            lock.lock();
+            continue;
+        }
+        if (options_.settingsInterval > 0) {
+            taskWake_.wait_until(lock, nextRead);
+        } else {
+            taskWake_.wait(lock);
+        }
+    }
+}
+
+// Every setting (each row that is read and written) at each target, one read a job so that
+// the measurements go on between them; what changed since the last read is published.
+void MqttController::readSettings() {
+    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
+        if (entry.access != kvx7::Access::ReadWrite) {
+            continue;
+        }
+        for (const kvx7::Target& target : kvx7::TargetsOf(entry.target)) {
+            if (quit_) {
+                return;
+            }
+            {
+                // A command waiting is answered first.
+                std::lock_guard lock(taskMutex_);
+                if (!incoming_.empty()) {
+                    reread_ = true;
+                    return;
+                }
+            }
+            Json value;
+            try {
+                value = ValueJson(worker_.call([&](kvx7::Controller& controller) { return controller.read(entry, target); }));
+            } catch (const kvx7::Error& error) {
+                if (error.controllerError()) {
+                    continue;  // a row this controller does not have
+                }
+                return;  // not answering: read again at the next turn
+            }
+            const bool whole = entry.target == kvx7::TargetKind::None;
+            const std::string key(kvx7::TargetKey(target));
+            const std::string leaf = "settings/" + std::string(entry.name()) + (whole ? "" : "/" + key);
+            const std::string text = Dump(value);
+            auto found = settings_.find(leaf);
+            if (found != settings_.end() && found->second == text) {
+                continue;
+            }
+            settings_[leaf] = text;
+            retain(leaf, {{"name", std::string(entry.name())}, {"target", whole ? Json() : Json(key)}, {"value", value}, {"t", UnixNow()}});
+        }
+    }
+}
+
+// The service answers as it answers the page: the same checks, before anything is sent, and
+// the same errors with kvx7ctl's fields. The request is the service's own, made here.
+Response MqttController::ask(const std::string& method, const std::string& tail, const std::string& body, std::map<std::string, std::string> query) {
+    Request request;
+    request.method = method;
+    request.path = "/api/v1/controllers/" + serial() + tail;
+    request.query = std::move(query);
+    request.headers["host"] = "127.0.0.1:" + std::to_string(service_.security().port);
+    if (!service_.security().token.empty()) {
+        request.headers["authorization"] = "Bearer " + service_.security().token;
+    }
+    if (!body.empty()) {
+        request.headers["content-type"] = "application/json";
+        request.body = body;
+    }
+    return service_.handle(request);
+}
+
+namespace {
+// A result on the result topic: the command's id, whether it was done, and the service's
+// reply or error.
+Json ResultJson(const Json& id, const std::string& command, const Response& response) {
+    Json result = {{"id", id}, {"command", command}, {"ok", response.status < 400}};
+    const Json reply = Json::parse(response.body, nullptr, false);
+    if (reply.is_object()) {
+        for (const auto& [key, value] : reply.items()) {
+            result[key] = value;
+        }
+    }
+    return result;
+}
+
+Json RefusedJson(const Json& id, const std::string& command, const std::string& detail) {
+    return {{"id", id},
+            {"command", command},
+            {"ok", false},
+            {"error", command + ": KVX7_ERR_PARAMETER (5), " + detail},
+            {"operation", command},
+            {"export", nullptr},
+            {"result", "KVX7_ERR_PARAMETER"},
+            {"result-number", KVX7_ERR_PARAMETER},
+            {"controller-code", nullptr},
+            {"meaning", nullptr},
+            {"detail", detail},
+            {"hint", nullptr}};
+}
+
+bool PlainName(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+}
+}  // namespace
+
+void MqttController::setCommand(const std::string& payload) {
+    const Json command = Json::parse(payload, nullptr, false);
+    const Json id = command.is_object() && command.contains("id") ? command["id"] : Json();
+    if (!command.is_object()) {
+        send("result", RefusedJson(id, "set", "the command must be a JSON object {\"id\", \"name\", \"target\", \"value\"}"));
+        return;
+    }
+    if (!command.contains("name") || !command["name"].is_string() || !PlainName(command["name"].get<std::string>())) {
+        send("result", RefusedJson(id, "set", "the command needs a \"name\" of a setting"));
+        return;
+    }
+    const std::string name = command["name"].get<std::string>();
+    const kvx7::Entry* entry = kvx7::FindEntry(name);
+    if (entry != nullptr && entry->access == kvx7::Access::Action) {
+        send("result", RefusedJson(id, "set " + name, name + " is an action; actions are not taken from the broker"));
+        return;
+    }
+    Json body = Json::object();
+    body["target"] = command.contains("target") ? command["target"] : Json();
+    if (command.contains("value")) {
+        body["value"] = command["value"];
+    }
+    const Response response = ask("PUT", "/settings/" + name, Dump(body), {});
+    send("result", ResultJson(id, "set", response));
+    if (response.status < 400) {
+        touched();  // what the controller kept, and whatever else the write changed
+    }
+}
+
+void MqttController::fetchCommand(const std::string& payload) {
+    const Json command = Json::parse(payload, nullptr, false);
+    const Json id = command.is_object() && command.contains("id") ? command["id"] : Json();
+    if (!command.is_object()) {
+        send("result", RefusedJson(id, "buffer fetch", "the request must be a JSON object {\"id\", \"out\", \"form\", \"from\", \"to\", \"chunk\"}"));
+        return;
+    }
+    std::map<std::string, std::string> query;
+    uint32_t chunk = 1000;
+    for (const char* key : {"out", "form", "from", "to", "chunk"}) {
+        if (!command.contains(key) || command[key].is_null()) {
+            continue;
+        }
+        const Json& value = command[key];
+        query[key] = value.is_string() ? value.get<std::string>() : value.dump();
+        if (std::string(key) == "chunk" && value.is_number_unsigned()) {
+            chunk = static_cast<uint32_t>(std::min<uint64_t>(value.get<uint64_t>(), 99999));
+        }
+    }
+    const Response response = ask("GET", "/buffer/data", "", query);
+    if (response.status >= 400) {
+        send("result", ResultJson(id, "buffer fetch", response));
+        return;
+    }
+    const Json data = Json::parse(response.body, nullptr, false);
+    const Json& values = data["values"];
+    const std::size_t count = values.size();
+    const std::size_t chunks = chunk == 0 ? 0 : (count + chunk - 1) / chunk;
+    const uint64_t first = data["from"].get<uint64_t>();
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const std::size_t begin = k * chunk;
+        const std::size_t end = std::min(count, begin + chunk);
+        Json part = Json::array();
+        for (std::size_t i = begin; i < end; ++i) {
+            part.push_back(values[i]);
+        }
+        send("buffer/data", {{"id", id},
+                             {"out", data["out"]},
+                             {"form", data["form"]},
+                             {"chunk", k + 1},
+                             {"chunks", chunks},
+                             {"from", first + begin},
+                             {"to", first + end - 1},
+                             {"values", part}});
+    }
+    send("result", {{"id", id}, {"command", "buffer fetch"}, {"ok", true}, {"out", data["out"]}, {"form", data["form"]}, {"from", data["from"]},
+                    {"to", data["to"]}, {"chunks", chunks}});
+}
+
+// ---- The bridge ------------------------------------------------------------------------------------------
+MqttBridge::MqttBridge(MqttOptions options, const std::vector<ControllerWorker*>& workers, Service& service) : options_(std::move(options)) {
+    mosquitto_lib_init();
+    for (ControllerWorker* worker : workers) {
+        controllers_.push_back(std::make_unique<MqttController>(options_, *worker, service));
+    }
+}
+
+MqttBridge::~MqttBridge() {
+    controllers_.clear();
+    mosquitto_lib_cleanup();
+}
+
+void MqttBridge::settingsTouched(const std::string& serial) {
+    for (const auto& controller : controllers_) {
+        if (controller->serial() == serial) {
+            controller->touched();
+        }
+    }
+}
+
+}  // namespace kvx7web

@@ -1,0 +1,419 @@
+"""kvx7-web publishing to a real mosquitto broker that each test starts on a free port of
+127.0.0.1: the topic scheme and payloads, the retained state and the last will, setting
+commands applied, refused (nothing sent, by the driver's frame trace) and ignored, the broker
+stopped and started again mid-stream, and TLS with a certificate made here with openssl."""
+
+import json
+import os
+import pwd
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import paho.mqtt.client as mqtt
+
+from support import Service, api
+
+A = "SIM00001"
+B = "SIM00002"
+CATALOGUE = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "catalogue.json")
+MOSQUITTO = "/usr/sbin/mosquitto"
+WAIT = 60.0  # generous: the conditions come true long before on any machine
+
+
+def wait_until(condition, timeout=WAIT, what="the condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Broker:
+    """mosquitto as an ordinary process with its own config file; persistent, so that a
+    subscriber's session (and what waits for it) survives a restart."""
+
+    def __init__(self, tls=None, users=None):
+        self.folder = tempfile.mkdtemp(prefix="kvx7-mqtt-broker-")
+        self.port = free_port()
+        lines = [f"listener {self.port} 127.0.0.1", f"user {pwd.getpwuid(os.getuid()).pw_name}",
+                 "persistence true", f"persistence_location {self.folder}/", "max_queued_messages 100000",
+                 f"log_dest file {self.folder}/broker.log"]
+        if users:
+            passwords = os.path.join(self.folder, "passwords")
+            for index, (user, password) in enumerate(users.items()):
+                subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if index == 0 else []) + [passwords, user, password], check=True)
+            lines += ["allow_anonymous false", f"password_file {passwords}"]
+        else:
+            lines.append("allow_anonymous true")
+        if tls:
+            lines += [f"cafile {tls['ca']}", f"certfile {tls['cert']}", f"keyfile {tls['key']}"]
+        self.config = os.path.join(self.folder, "mosquitto.conf")
+        with open(self.config, "w") as config:
+            config.write("\n".join(lines) + "\n")
+        self.process = None
+        self.start()
+
+    def start(self):
+        self.process = subprocess.Popen([MOSQUITTO, "-c", self.config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def listening():
+            if self.process.poll() is not None:
+                raise AssertionError("mosquitto ended: " + open(os.path.join(self.folder, "broker.log")).read())
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return True
+            except OSError:
+                return False
+        wait_until(listening, what="mosquitto to listen")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()  # saves the sessions
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    @property
+    def url(self):
+        return f"mqtt://127.0.0.1:{self.port}/test"
+
+
+class Subscriber:
+    """A paho client that keeps every message it gets: (topic, payload as JSON, retained)."""
+
+    def __init__(self, broker, topic="kvx7/#", client_id=None, clean=True, tls=None, user=None, password=None):
+        self.messages = []
+        self.lock = threading.Lock()
+        self.client = mqtt.Client(client_id=client_id or "", clean_session=clean)
+        if tls:
+            self.client.tls_set(ca_certs=tls["ca"])
+        if user:
+            self.client.username_pw_set(user, password)
+        self.client.on_message = self._message
+        self.client.on_connect = lambda client, userdata, flags, rc: client.subscribe(topic, 1)
+        self.client.reconnect_delay_set(0.1, 1)
+        self.client.connect("127.0.0.1", broker.port)
+        self.client.loop_start()
+
+    def _message(self, client, userdata, message):
+        try:
+            payload = json.loads(message.payload.decode())
+        except ValueError:
+            payload = message.payload.decode("utf-8", "replace")
+        with self.lock:
+            self.messages.append((message.topic, payload, bool(message.retain)))
+
+    def on(self, topic):
+        with self.lock:
+            return [payload for t, payload, _ in self.messages if t == topic]
+
+    def last(self, topic):
+        found = self.on(topic)
+        return found[-1] if found else None
+
+    def publish(self, topic, payload):
+        self.client.publish(topic, json.dumps(payload), qos=1).wait_for_publish()
+
+    def close(self):
+        self.client.loop_stop()
+        self.client.disconnect()
+
+
+def settings_expected():
+    """The retained settings topics the catalogue calls for: each row read and written, at each target."""
+    with open(CATALOGUE) as file:
+        entries = json.load(file)["entries"]
+    leaves = set()
+    for entry in entries:
+        if entry["access"] == "read-write":
+            leaves.update([f"settings/{entry['name']}/{t}" for t in entry["targets"]] or [f"settings/{entry['name']}"])
+    return leaves
+
+
+def writes_of(service, code):
+    """The write requests of one command code (e.g. WMK, out-span) the driver has sent."""
+    return [line for line in service.requests_sent() if f"#{code}" in line]
+
+
+class Published(unittest.TestCase):
+    """One broker and one service serving two virtual controllers, commands allowed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.broker = Broker()
+        cls.service = Service("--sim", A, B, "--mqtt", cls.broker.url, "--mqtt-rate", "10", "--mqtt-allow-set")
+        cls.subscriber = Subscriber(cls.broker)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.subscriber.close()
+        cls.service.stop()
+        cls.broker.stop()
+
+    def command(self, serial, payload, topic="set"):
+        self.subscriber.publish(f"kvx7/{serial}/{topic}", payload)
+        return wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{serial}/result") if r.get("id") == payload.get("id")), None),
+                          what=f"the result of {payload}")
+
+    def test_measurements_of_each_output_with_time_and_sequence(self):
+        topic = f"kvx7/{A}/measurement"
+        events = wait_until(lambda: self.subscriber.on(topic)[:10] if len(self.subscriber.on(topic)) >= 10 else None, what="ten measurements")
+        sequences = [event["sequence"] for event in events]
+        self.assertEqual(sequences, list(range(sequences[0], sequences[0] + 10)))
+        for event in events:
+            self.assertEqual(event["link"], "ok")
+            self.assertLess(abs(event["t"] - time.time()), 3600, "a Unix time stamp")
+            self.assertEqual([output["out"] for output in event["outputs"]], ["1", "2"])
+            for output in event["outputs"]:
+                self.assertIsInstance(output["value"], float)
+                for flag in ("high", "go", "low", "ext-out1", "ext-out2", "alarm"):
+                    self.assertIsInstance(output[flag], bool, flag)
+        self.assertTrue(self.subscriber.on(f"kvx7/{B}/measurement"), "each controller publishes its own")
+
+    def test_state_dropped_and_every_setting_retained(self):
+        late = Subscriber(self.broker)  # joins after they were published: only retained messages show them
+        try:
+            for serial in (A, B):
+                state = wait_until(lambda: late.last(f"kvx7/{serial}/state"), what="the retained state")
+                self.assertEqual((state["state"], state["link"]), ("online", "ok"))
+                self.assertEqual(wait_until(lambda: late.last(f"kvx7/{serial}/dropped"))["dropped"], 0)
+            expected = settings_expected()
+            prefix = f"kvx7/{A}/"
+
+            def all_settings():
+                with late.lock:
+                    leaves = {t[len(prefix):] for t, _, retained in late.messages if retained and t.startswith(prefix + "settings/")}
+                return leaves if leaves >= expected else None
+            self.assertEqual(wait_until(all_settings, what="every setting retained"), expected)
+            span = late.last(f"kvx7/{A}/settings/out-span/1")
+            self.assertEqual((span["name"], span["target"], span["value"]), ("out-span", "1", 1.0))
+            self.assertIsNone(late.last(f"kvx7/{A}/settings/cmn-sampling-cycle")["target"])
+        finally:
+            late.close()
+
+    def test_setting_changed_through_the_page_is_republished(self):
+        status, reply = self.service.json("PUT", api(A, "/settings/out-average-times"), {"target": "2", "value": 9})
+        self.assertEqual(status, 200, reply)
+        topic = f"kvx7/{A}/settings/out-average-times/2"
+        wait_until(lambda: (self.subscriber.last(topic) or {}).get("value") == 9, what="the new value on the broker")
+
+    def test_setting_command_applied_and_read_back(self):
+        before = len(writes_of(self.service, "WMK"))
+        result = self.command(B, {"id": "span-1", "name": "out-span", "target": "2", "value": 2.5})
+        self.assertEqual((result["ok"], result["command"], result["name"], result["target"], result["value"]), (True, "set", "out-span", "2", 2.5))
+        self.assertEqual(len(writes_of(self.service, "WMK")), before + 1)
+        status, body = self.service.json("GET", api(B, "/settings/out-span?target=2"))
+        self.assertEqual((status, body["value"]), (200, 2.5))
+        wait_until(lambda: (self.subscriber.last(f"kvx7/{B}/settings/out-span/2") or {}).get("value") == 2.5, what="the retained setting")
+
+    def test_refused_commands_send_nothing(self):
+        cases = [
+            ("out of range", {"name": "out-span", "target": "1", "value": 99}, "is outside 0.1 to 9.999999"),
+            ("no target", {"name": "out-span", "value": 2.0}, 'needs a target "1" or "2"'),
+            ("no value", {"name": "out-span", "target": "1"}, 'no "value"'),
+            ("not a number", {"name": "out-span", "target": "1", "value": "two"}, "a decimal number is needed"),
+            ("no such setting", {"name": "out-spam", "target": "1", "value": 2.0}, "no setting or state named 'out-spam'"),
+            ("an action", {"name": "exec-mem-save", "value": 0}, "actions are not taken from the broker"),
+            ("read only", {"name": "alarm-state", "target": "1", "value": 0}, "cannot be written"),
+        ]
+        before = len(writes_of(self.service, "WMK"))
+        for index, (label, command, detail) in enumerate(cases):
+            with self.subTest(label):
+                result = self.command(A, dict(command, id=f"refused-{index}"))
+                self.assertFalse(result["ok"])
+                self.assertEqual((result["result"], result["result-number"]), ("KVX7_ERR_PARAMETER", 5))
+                self.assertIn(detail, result["detail"])
+                self.assertIn(detail, result["error"])
+        out_of_range = next(r for r in self.subscriber.on(f"kvx7/{A}/result") if r.get("id") == "refused-0")
+        self.assertEqual((out_of_range["min"], out_of_range["max"], out_of_range["range"]), (0.1, 9.999999, "0.1 to 9.999999"))
+        self.assertEqual(writes_of(self.service, "WMK")[before:], [], "nothing sent for a refused command")
+        not_json = "kvx7/%s/set" % A
+        self.subscriber.client.publish(not_json, b"{not json", qos=1).wait_for_publish()
+        result = wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{A}/result") if r.get("id") is None and not r["ok"]), None))
+        self.assertIn("JSON object", result["detail"])
+
+    def test_recording_fetched_one_message_a_chunk(self):
+        status, reply = self.service.json("PUT", api(B, "/buffer/config"),
+                                          {"buffer-store-num": 250, "buffering-rate": 0, "buffer-self-stop": 1, "buffer-event-condition": {"1": 0}})
+        self.assertEqual(status, 200, reply)
+        self.assertEqual(self.service.json("POST", api(B, "/buffer/start"), {})[0], 200)
+        wait_until(lambda: self.service.json("GET", api(B, "/buffer/status"))[1]["stopped"], what="the recording to end")
+        result = self.command(B, {"id": "rec-1", "out": "1", "form": "binary", "chunk": 100}, topic="buffer/fetch")
+        self.assertEqual((result["ok"], result["from"], result["to"], result["chunks"]), (True, 1, 250, 3))
+        chunks = [c for c in self.subscriber.on(f"kvx7/{B}/buffer/data") if c["id"] == "rec-1"]
+        self.assertEqual([(c["chunk"], c["chunks"], c["from"], c["to"], len(c["values"])) for c in chunks],
+                         [(1, 3, 1, 100, 100), (2, 3, 101, 200, 100), (3, 3, 201, 250, 50)])
+        status, whole = self.service.json("GET", api(B, "/buffer/data?out=1&form=binary"))
+        self.assertEqual([v for c in chunks for v in c["values"]], whole["values"])
+        refused = self.command(B, {"id": "rec-2", "out": "3"}, topic="buffer/fetch")
+        self.assertFalse(refused["ok"])
+        self.assertIn("'out' must be 1 or 2", refused["detail"])
+
+
+class Lifecycle(unittest.TestCase):
+    """A broker of its own for each test: services stopped, killed, or refused."""
+
+    def setUp(self):
+        self.broker = Broker()
+        self.subscriber = Subscriber(self.broker)
+
+    def tearDown(self):
+        self.subscriber.close()
+        self.broker.stop()
+
+    def test_commands_ignored_without_allow_set(self):
+        service = Service("--sim", A, "--mqtt", self.broker.url)
+        try:
+            wait_until(lambda: self.subscriber.last(f"kvx7/{A}/state"), what="the service online")
+            self.subscriber.publish(f"kvx7/{A}/set", {"id": "ignored", "name": "out-span", "target": "1", "value": 3.0})
+            # A fetch is taken without the flag; its answer comes after the command had reached the service.
+            self.subscriber.publish(f"kvx7/{A}/buffer/fetch", {"id": "marker", "out": "1"})
+            wait_until(lambda: [r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "marker"], what="the fetch's answer")
+            self.assertEqual([r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "ignored"], [])
+            self.assertEqual(writes_of(service, "WMK"), [])
+            self.assertEqual(service.json("GET", api(A, "/settings/out-span?target=1"))[1]["value"], 1.0)
+        finally:
+            service.stop()
+
+    def test_offline_retained_on_stop_and_last_will_when_killed(self):
+        service = Service("--sim", A, "--mqtt", self.broker.url)
+        wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online")
+        self.assertEqual(service.stop(), 0)
+        state = wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and self.subscriber.last(f"kvx7/{A}/state"))
+        self.assertEqual(state["reason"], "the service stopped")
+
+        service = Service("--sim", A, "--mqtt", self.broker.url)
+        wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online again")
+        service.process.send_signal(signal.SIGKILL)
+        service.process.wait()
+        late = Subscriber(self.broker)
+        try:
+            state = wait_until(lambda: (late.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and late.last(f"kvx7/{A}/state"),
+                               what="the last will, retained")
+            self.assertEqual(state["reason"], "the service was lost")
+        finally:
+            late.close()
+            service.stop()
+
+    def test_broker_stopped_and_started_again_mid_stream(self):
+        queue = 8
+        # A session that the broker keeps: what the service sends after the restart waits for it.
+        self.subscriber.close()
+        keeper = Subscriber(self.broker, topic=f"kvx7/{A}/#", client_id="kvx7-test-keeper", clean=False)
+        service = Service("--sim", A, "--mqtt", self.broker.url, "--mqtt-rate", "20", "--mqtt-queue", str(queue))
+        topic = f"kvx7/{A}/measurement"
+        try:
+            wait_until(lambda: len(keeper.on(topic)) >= 20, what="the stream")
+            self.broker.stop()
+            polls = len([line for line in service.requests_sent() if "#RMB" in line])
+            # The outage lasts until the service has taken many more measurements than the queue holds.
+            wait_until(lambda: len([line for line in service.requests_sent() if "#RMB" in line]) >= polls + 3 * queue + 10,
+                       what="measurements during the outage")
+            status, _ = service.json("GET", api(A, "/measurement"))
+            self.assertEqual(status, 200, "the page is served while the broker is away")
+            self.broker.start()
+            dropped = wait_until(lambda: next((d for d in keeper.on(f"kvx7/{A}/dropped") if d["dropped"] > 0), None), what="the dropped count")
+            last_sent = keeper.on(topic)[-1]["sequence"]
+            wait_until(lambda: keeper.on(topic)[-1]["sequence"] >= last_sent + 20, what="the stream again")
+            seen = []
+            for event in keeper.on(topic):
+                if not seen or event["sequence"] > seen[-1]:
+                    seen.append(event["sequence"])
+                else:  # at least once: a message the broker had not confirmed may come again, never a newer one before it
+                    self.assertIn(event["sequence"], seen)
+            gaps = [(a, b) for a, b in zip(seen, seen[1:]) if b != a + 1]
+            self.assertEqual(len(gaps), 1, gaps)
+            (before, after), = gaps
+            self.assertEqual(after - before - 1, dropped["dropped"], "every missing message is counted as dropped")
+            run = seen[seen.index(after):seen.index(after) + queue]
+            self.assertEqual(run, list(range(after, after + queue)), "the queue's newest messages follow the gap, in order")
+            self.assertTrue(any("messages dropped" in line for line in service.errors), service.errors)
+        finally:
+            keeper.close()
+            service.stop()
+        self.subscriber = Subscriber(self.broker)
+
+    def test_credentials_in_the_address_refused(self):
+        result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://user:secret@127.0.0.1:{self.broker.port}"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("--mqtt-credentials", result.stderr)
+        self.assertNotIn("secret", result.stderr)
+
+
+def make_certificates(folder):
+    """A certificate authority and a broker certificate for 127.0.0.1 signed by it."""
+    paths = {name: os.path.join(folder, name + ".pem") for name in ("ca", "ca-key", "cert", "key", "request")}
+    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=kvx7 test authority",
+        "-keyout", paths["ca-key"], "-out", paths["ca"])
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", paths["key"], "-out", paths["request"])
+    extensions = os.path.join(folder, "san.cnf")
+    with open(extensions, "w") as file:
+        file.write("subjectAltName=IP:127.0.0.1\n")
+    run("x509", "-req", "-in", paths["request"], "-CA", paths["ca"], "-CAkey", paths["ca-key"], "-CAcreateserial", "-days", "2",
+        "-extfile", extensions, "-out", paths["cert"])
+    return paths
+
+
+class Tls(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="kvx7-mqtt-tls-")
+        cls.tls = make_certificates(cls.folder)
+        cls.broker = Broker(tls=cls.tls, users={"line3": "right-password"})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.broker.stop()
+
+    def url(self):
+        return f"mqtts://127.0.0.1:{self.broker.port}/tls-test"
+
+    def test_published_over_tls_with_credentials_from_a_file(self):
+        credentials = os.path.join(self.folder, "credentials")
+        with open(credentials, "w") as file:
+            file.write("user=line3\npassword=right-password\n")
+        os.chmod(credentials, 0o600)
+        subscriber = Subscriber(self.broker, tls=self.tls, user="line3", password="right-password")
+        service = Service("--sim", A, "--mqtt", self.url(), "--mqtt-ca", self.tls["ca"], "--mqtt-credentials", credentials, "--mqtt-rate", "10")
+        try:
+            wait_until(lambda: len(subscriber.on(f"kvx7/{A}/measurement")) >= 3, what="measurements over TLS")
+            self.assertEqual(subscriber.last(f"kvx7/{A}/state")["state"], "online")
+        finally:
+            service.stop()
+            subscriber.close()
+        self.assertFalse(any("right-password" in line for line in service.errors))
+
+    def test_wrong_password_refused_with_a_clear_message(self):
+        service = Service("--sim", A, "--mqtt", self.url(), "--mqtt-ca", self.tls["ca"],
+                          env={"KVX7_MQTT_USER": "line3", "KVX7_MQTT_PASSWORD": "wrong-password"})
+        try:
+            line = wait_until(lambda: next((l for l in service.errors if "refused" in l), None), what="the refusal")
+            self.assertIn(f"{A}: mqtts://127.0.0.1:{self.broker.port}: the broker refused the connection", line)
+            self.assertIn("the user name or password is wrong", line)
+            self.assertEqual(service.json("GET", "/api/v1/controllers")[0], 200, "the page is served all the same")
+            time.sleep(1)  # further attempts with backoff: the same refusal is not logged again
+            self.assertEqual(len([l for l in service.errors if "refused" in l]), 1, service.errors)
+        finally:
+            service.stop()
+        self.assertFalse(any("wrong-password" in line for line in service.errors))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
