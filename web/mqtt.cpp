@@ -430,6 +430,13 @@ void MqttController::network() {
         } else if (code > 0) {
             problem(RefusalText(code));
         }
+        if (rc == MOSQ_ERR_SUCCESS && code <= 0) {
+            // Whatever a failed hand-over left in the queue goes out in order, before anything newer.
+            std::lock_guard lock(mutex_);
+            while (live_ && !queue_.empty() && publishNow(queue_.front().topic, queue_.front().payload, false)) {
+                queue_.pop_front();
+            }
+        }
         if (rc != MOSQ_ERR_SUCCESS || code > 0) {
             {
                 std::lock_guard lock(mutex_);

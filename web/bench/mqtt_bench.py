@@ -1,0 +1,118 @@
+"""kvx7-web to a local mosquitto broker: four virtual controllers at 250 measurements a second
+each, every message at QoS 1 to one subscriber; reports whether all arrived, the rate each
+controller reached, and the latency from the message's time stamp to the subscriber (median
+and 99th percentile). Goal: every message delivered, the 99th percentile under 20 ms.
+
+    /usr/bin/python3 web/bench/mqtt_bench.py build/bench/web/kvx7-web"""
+
+import json
+import os
+import pwd
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import paho.mqtt.client as mqtt
+
+SERIALS = ["SIM00001", "SIM00002", "SIM00003", "SIM00004"]
+RATE = 250
+SECONDS = 10.0
+GOAL_P99_MS = 20.0
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def main():
+    web = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="kvx7-mqtt-bench-")
+    port = free_port()
+    config = os.path.join(folder, "mosquitto.conf")
+    with open(config, "w") as file:
+        file.write(f"listener {port} 127.0.0.1\nallow_anonymous true\npersistence false\nuser {pwd.getpwuid(os.getuid()).pw_name}\n"
+                   "max_inflight_messages 100\nmax_queued_messages 100000\n")
+    broker = subprocess.Popen(["/usr/sbin/mosquitto", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    service = None
+    try:
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+
+        received = {serial: [] for serial in SERIALS}  # (sequence, latency in s)
+        measuring = threading.Event()
+        lock = threading.Lock()
+
+        def message(client, userdata, msg):
+            now = time.time()
+            if not measuring.is_set():
+                return
+            event = json.loads(msg.payload)
+            serial = msg.topic.split("/")[1]
+            with lock:
+                received[serial].append((event["sequence"], now - event["t"]))
+
+        subscriber = mqtt.Client(client_id="kvx7-bench")
+        subscriber.on_message = message
+        subscriber.on_connect = lambda client, userdata, flags, rc: client.subscribe("kvx7/+/measurement", 1)
+        subscriber.connect("127.0.0.1", port)
+        subscriber.loop_start()
+
+        environment = dict(os.environ)
+        environment.pop("FTD2XX_TRACE", None)  # the frame trace would slow every poll
+        service = subprocess.Popen([web, "--port", "0", "--sim", *SERIALS, "--mqtt", f"mqtt://127.0.0.1:{port}/bench", "--mqtt-qos", "1",
+                                    "--mqtt-rate", str(RATE), "--mqtt-settings-interval", "0"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
+        if not re.search(r"serving", service.stdout.readline()):
+            raise RuntimeError("kvx7-web did not start: " + service.stderr.read())
+        time.sleep(2.0)  # connected, and the first reads of every setting done
+        measuring.set()
+        time.sleep(SECONDS)
+        measuring.clear()
+        time.sleep(1.0)  # what was under way arrives
+        subscriber.loop_stop()
+        subscriber.disconnect()
+
+        ok = True
+        latencies = []
+        for serial in SERIALS:
+            events = received[serial]
+            sequences = sorted({s for s, _ in events})
+            missing = (sequences[-1] - sequences[0] + 1 - len(sequences)) if sequences else 0
+            rate = len(sequences) / SECONDS
+            latencies += [latency for _, latency in events]
+            print(f"mqtt {serial}: {len(sequences)} messages, {rate:.0f} a second (asked {RATE}), {missing} missing")
+            ok = ok and missing == 0 and len(sequences) > 0
+        latencies.sort()
+        median = statistics.median(latencies) * 1000
+        p99 = latencies[int(len(latencies) * 0.99) - 1] * 1000
+        met = ok and p99 < GOAL_P99_MS
+        print(f"mqtt latency, time stamp to subscriber: median {median:.2f} ms, 99th percentile {p99:.2f} ms "
+              f"(goal: all delivered at QoS 1, 99th percentile under {GOAL_P99_MS:.0f} ms) {'met' if met else 'MISSED'}")
+        return 0 if met else 1
+    finally:
+        if service is not None:
+            service.send_signal(signal.SIGTERM)
+            service.wait(timeout=30)
+        broker.terminate()
+        broker.wait(timeout=30)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
