@@ -240,6 +240,12 @@ int main(int argc, char** argv) {
         if (const auto problem = kvx7web::LoadMqttCredentials(options.mqttCredentials, broker)) {
             Fail(kExitUsage, "--mqtt-credentials: " + *problem);
         }
+        if (broker.prefix.find_first_of("+#") != std::string::npos) {
+            Fail(kExitUsage, "--mqtt-prefix: '" + broker.prefix + "' holds '+' or '#', which no topic published may hold");
+        }
+        if (!broker.prefix.empty() && !broker.prefix.ends_with('/')) {
+            broker.prefix += '/';
+        }
         if (broker.clientId.empty()) {
             char name[256] = {};
             broker.clientId = std::string("kvx7-web-") + (::gethostname(name, sizeof name - 1) == 0 ? name : "host");
