@@ -116,6 +116,7 @@ class Page(unittest.TestCase):
         # The live stream polls on; nothing but its measurements went out.
         sent = self.service.requests_sent(A)[before:]
         self.assertEqual([line for line in sent if "WAV" in line], [])
+        self.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", field)
         self.shot("settings-out-of-range")
         status, reply = self.service.json("GET", api(A, "/settings/out-average-times?target=2"))
         self.assertNotEqual(reply["value"], 17)
