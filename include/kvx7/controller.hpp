@@ -481,17 +481,17 @@ public:
     // before it. A cancel from the progress callback ends the read after the chunk in hand.
     FetchResult readBuffer(Target out, BufferForm form, uint32_t first, uint32_t last, std::vector<double>& values,
                            const FetchOptions& options = {}) {
-        const Form& spec = kForms[static_cast<std::size_t>(form)];
-        Call call(*this, spec.exportName);
+        const Form& reading = kForms[static_cast<std::size_t>(form)];
+        Call call(*this, reading.exportName);
         if (out.kind != TargetKind::Out || out.selector > 1) {
-            throw Refusal(std::string(spec.exportName), "the buffer is read per output: OUT1 or OUT2");
+            throw Refusal(std::string(reading.exportName), "the buffer is read per output: OUT1 or OUT2");
         }
         if (first < 1 || last > 99999 || first > last) {
-            throw Refusal(std::string(spec.exportName), "points " + std::to_string(first) + " to " + std::to_string(last) +
+            throw Refusal(std::string(reading.exportName), "points " + std::to_string(first) + " to " + std::to_string(last) +
                                                              " are not a range within 1 to 99999");
         }
         if (options.chunk < 1 || options.chunk > 99999) {
-            throw Refusal(std::string(spec.exportName), "a chunk is 1 to 99999 points");
+            throw Refusal(std::string(reading.exportName), "a chunk is 1 to 99999 points");
         }
         const uint32_t total = last - first + 1;
         FetchResult outcome;
@@ -503,12 +503,12 @@ public:
             const std::size_t count = end - start + 1;
             // A chunk is decoded whole before it is kept, so a failed one adds nothing.
             Retried([&] {
-                data.assign(count * spec.bytesPerPoint, '\0');
+                data.assign(count * reading.bytesPerPoint, '\0');
                 chunk.clear();
                 BufferDataBlock block{start, end, 0, data.data()};
-                detail::Check(spec.read(state_->handle, out.selector, &block, state_->bcc), spec.exportName, ResultContext::Device);
+                detail::Check(reading.read(state_->handle, out.selector, &block, state_->bcc), reading.exportName, ResultContext::Device);
                 for (std::size_t i = 0; i < count; ++i) {
-                    chunk.push_back(spec.decode(std::string_view(data.data() + i * spec.bytesPerPoint, spec.bytesPerPoint), spec.exportName));
+                    chunk.push_back(reading.decode(std::string_view(data.data() + i * reading.bytesPerPoint, reading.bytesPerPoint), reading.exportName));
                 }
             });
             values.insert(values.end(), chunk.begin(), chunk.end());
