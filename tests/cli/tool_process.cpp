@@ -220,69 +220,12 @@ Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std
     return tool.Finish();
 }
 
-Simulator::Simulator(const std::vector<std::string>& options) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        return;
-    }
-    std::vector<std::string> words{KVX7_SIM_PATH};
-    words.insert(words.end(), options.begin(), options.end());
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        variables.emplace_back(*entry);
-    }
-    pid_ = Spawn(KVX7_SIM_PATH, words, variables, -1, out[1], -1);
-    ::close(out[1]);
-    output_ = out[0];
-    if (pid_ <= 0) {
-        return;
-    }
-    // "kvx7-sim: SIM00001 ready on /dev/pts/7"
-    std::string line;
-    while (line.find('\n') == std::string::npos) {
-        pollfd waiting{output_, POLLIN, 0};
-        char c = 0;
-        if (::poll(&waiting, 1, 10000) <= 0 || ::read(output_, &c, 1) != 1) {
-            return;
-        }
-        line += c;
-    }
-    const std::size_t on = line.rfind(" on ");
-    if (on != std::string::npos) {
-        path_ = line.substr(on + 4, line.size() - on - 5);
-    }
-}
-
-Simulator::~Simulator() {
-    Stop();
-    if (output_ >= 0) {
-        ::close(output_);
-    }
-}
-
-int Simulator::Stop() {
-    if (pid_ <= 0) {
-        return -1;
-    }
-    ::kill(pid_, SIGTERM);
-    // It ends cleanly on SIGTERM; one that does not within 5 s is killed.
-    int status = 0;
-    for (int waited = 0; waited < 500; ++waited) {
-        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-        if (done == pid_) {
-            pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        if (done < 0) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    KillAndReap(pid_);
-    return -1;
-}
-
-void Simulator::Kill() { KillAndReap(pid_); }
+// The simulator's own launcher, shared with the serial suites.
+Simulator::Simulator(const std::vector<std::string>& options) : process_(options) {}
+Simulator::~Simulator() = default;
+const std::string& Simulator::path() const { return process_.path(); }
+int Simulator::Stop() { return process_.Stop(); }
+void Simulator::Kill() { process_.Kill(); }
 
 #else  // _WIN32
 
@@ -388,6 +331,10 @@ Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std
 }
 
 Simulator::Simulator(const std::vector<std::string>&) {}
+const std::string& Simulator::path() const {
+    static const std::string none;
+    return none;
+}
 Simulator::~Simulator() = default;
 int Simulator::Stop() { return -1; }
 void Simulator::Kill() {}

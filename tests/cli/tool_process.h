@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "serial/simulator_process.h"
+#endif
+
 namespace kvx7::cli_test {
 
 struct Outcome {
@@ -73,16 +77,16 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // The pseudo-terminal it serves on; empty when it did not come up.
-    const std::string& path() const { return path_; }
+    const std::string& path() const;
     // Ends it with SIGTERM and returns its exit status (or -1).
     int Stop();
     // Ends it at once, as a crash or an unplugged cable would.
     void Kill();
 
 private:
-    int pid_ = -1;
-    int output_ = -1;
-    std::string path_;
+#ifndef _WIN32
+    kvx7::test::SimulatorProcess process_;
+#endif
 };
 
 // A folder of its own for a test's files, removed afterwards.

@@ -1,16 +1,20 @@
 // kvx7-sim run as a child process for a test: started with its options, ready once it has
-// printed the path it serves on, ended by its process id.
+// printed the path it serves on, ended by its process id. The one launcher of the simulator
+// for every suite; the simulator also ends when the test program does, however it ends, so
+// that none is left behind holding a test's output.
 #ifndef KVX7_TESTS_SIMULATOR_PROCESS_H
 #define KVX7_TESTS_SIMULATOR_PROCESS_H
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -22,7 +26,7 @@ public:
     // Starts the simulator and waits (at most 10 s) for its ready line.
     explicit SimulatorProcess(const std::vector<std::string>& options = {}) {
         int out[2];
-        if (::pipe(out) != 0) {
+        if (::pipe2(out, O_CLOEXEC) != 0) {
             return;
         }
         std::vector<std::string> words{KVX7_SIM_PATH};
@@ -32,18 +36,22 @@ public:
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const int spawned = ::posix_spawn(&pid_, KVX7_SIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // In the child only calls that are safe after a fork.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || ::dup2(out[1], STDOUT_FILENO) < 0) {
+                ::_exit(127);
+            }
+            ::execve(KVX7_SIM_PATH, argv.data(), environ);
+            ::_exit(127);
+        }
         ::close(out[1]);
         output_ = out[0];
-        if (spawned != 0) {
-            pid_ = -1;
+        if (pid_ < 0) {
             return;
         }
+        // "kvx7-sim: SIM00001 ready on /dev/pts/7"
         std::string line;
         while (line.find('\n') == std::string::npos) {
             pollfd waiting{output_, POLLIN, 0};
@@ -70,16 +78,27 @@ public:
     // The pseudo-terminal it serves on; empty when it did not come up.
     const std::string& path() const { return path_; }
 
-    // Ends it with SIGTERM and returns its exit status (or -1).
+    // Ends it with SIGTERM and returns its exit status (or -1). It ends cleanly on SIGTERM;
+    // one that does not within 5 s is killed.
     int Stop() {
         if (pid_ <= 0) {
             return -1;
         }
         ::kill(pid_, SIGTERM);
         int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        for (int waited = 0; waited < 500; ++waited) {
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (done < 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Kill();
+        return -1;
     }
 
     // Ends it at once, as a crash or an unplugged cable would.
