@@ -18,12 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "assets.h"
+#include "json_forms.h"
 #include "mqtt.h"
 #include "service.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using kvx7web::Json;
 
 enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3 };
 
@@ -129,23 +130,12 @@ std::string SampleEvent(const kvx7web::Sample& sample) {
     if (sample.measurement) {
         Json outputs = Json::array();
         for (const kvx7::OutputReading& reading : sample.measurement->outputs) {
-            outputs.push_back({{"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6},
-                               {"high", reading.high},
-                               {"go", reading.go},
-                               {"low", reading.low},
-                               {"ext-out1", reading.extOut1},
-                               {"ext-out2", reading.extOut2},
-                               {"alarm", reading.alarm}});
+            outputs.push_back(kvx7web::OutputJson(reading));
         }
         event["outputs"] = outputs;
     }
     if (sample.error) {
-        event["error"] = {{"error", std::string("measure: ") + sample.error->what()},
-                          {"operation", "measure"},
-                          {"export", sample.error->operation()},
-                          {"result", sample.error->name()},
-                          {"result-number", sample.error->result()},
-                          {"controller-code", sample.error->controllerCode() != 0 ? Json(sample.error->controllerCode()) : Json()}};
+        event["error"] = kvx7web::MeasureErrorJson(*sample.error);
     }
     return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
 }

@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kvx7web {
+#include "json_forms.h"
 
-using Json = nlohmann::ordered_json;
+namespace kvx7web {
 
 namespace {
 
@@ -42,16 +42,6 @@ void Log(const std::string& text) {
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json ValueJson(const kvx7::Value& value) {
-    if (const auto* integer = std::get_if<uint32_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* decimal = std::get_if<double>(&value)) {
-        return static_cast<double>(kvx7::ToMillionths(*decimal)) / 1e6;
-    }
-    const auto& bytes = std::get<kvx7::MemoryCopyBytes>(value);
-    return Json{{"from", bytes[0]}, {"to", bytes[1]}, {"what", bytes[2]}};
-}
 
 // Why a connection attempt or the connection failed, in words.
 std::string Reason(int rc) {
@@ -515,24 +505,14 @@ void MqttController::measurements() {
             Json outputs = Json::array();
             int out = 0;
             for (const kvx7::OutputReading& reading : sample->measurement->outputs) {
-                outputs.push_back({{"out", std::to_string(++out)},
-                                   {"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6},
-                                   {"high", reading.high},
-                                   {"go", reading.go},
-                                   {"low", reading.low},
-                                   {"ext-out1", reading.extOut1},
-                                   {"ext-out2", reading.extOut2},
-                                   {"alarm", reading.alarm}});
+                Json output = {{"out", std::to_string(++out)}};
+                output.update(OutputJson(reading));
+                outputs.push_back(std::move(output));
             }
             event["outputs"] = outputs;
         }
         if (sample->error) {
-            event["error"] = {{"error", std::string("measure: ") + sample->error->what()},
-                              {"operation", "measure"},
-                              {"export", sample->error->operation()},
-                              {"result", sample->error->name()},
-                              {"result-number", sample->error->result()},
-                              {"controller-code", sample->error->controllerCode() != 0 ? Json(sample->error->controllerCode()) : Json()}};
+            event["error"] = MeasureErrorJson(*sample->error);
         }
         send("measurement", event);
     }

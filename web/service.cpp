@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kvx7web {
+#include "json_forms.h"
 
-using Json = nlohmann::ordered_json;
+namespace kvx7web {
 
 namespace {
 
@@ -147,16 +147,6 @@ auto OnController(ControllerWorker& worker, const std::string& operation, Task&&
 }
 
 // ---- Values and targets ------------------------------------------------------------------------------
-Json ValueJson(const kvx7::Value& value) {
-    if (const auto* integer = std::get_if<uint32_t>(&value)) {
-        return *integer;
-    }
-    if (const auto* decimal = std::get_if<double>(&value)) {
-        return static_cast<double>(kvx7::ToMillionths(*decimal)) / 1e6;
-    }
-    const auto& bytes = std::get<kvx7::MemoryCopyBytes>(value);
-    return Json{{"from", bytes[0]}, {"to", bytes[1]}, {"what", bytes[2]}};
-}
 
 // A JSON value as a row's value, checked against the row's type and limits; the reason
 // when it does not fit.
@@ -405,13 +395,7 @@ std::optional<kvx7::Family> FamilyOf(std::string_view word) {
 Json MeasurementJson(const kvx7::Measurement& measurement) {
     Json outputs = Json::array();
     for (const kvx7::OutputReading& reading : measurement.outputs) {
-        outputs.push_back({{"value", static_cast<double>(kvx7::ToMillionths(reading.value)) / 1e6},
-                           {"high", reading.high},
-                           {"go", reading.go},
-                           {"low", reading.low},
-                           {"ext-out1", reading.extOut1},
-                           {"ext-out2", reading.extOut2},
-                           {"alarm", reading.alarm}});
+        outputs.push_back(OutputJson(reading));
     }
     return {{"outputs", outputs}};
 }
