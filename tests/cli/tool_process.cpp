@@ -268,16 +268,50 @@ HANDLE Inheritable(const std::string& path, bool write) {
                          write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Starts the tool once with its streams on files in the folder: false, with the reason in
+// the outcome's stderr, when it could not be started at all.
+bool StartTool(const TempFolder& streams, const std::string& command, std::string& environmentBlock, PROCESS_INFORMATION& process,
+               Outcome& outcome) {
+    HANDLE in = Inheritable(streams / "in", false);
+    HANDLE out = Inheritable(streams / "out", true);
+    HANDLE err = Inheritable(streams / "err", true);
+    std::string failed;
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        failed = "the stream files in " + streams.path() + " could not be opened";
+    } else {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::vector<char> line(command.begin(), command.end());
+        line.push_back('\0');
+        if (!::CreateProcessA(KVX7CTL_PATH, line.data(), nullptr, nullptr, TRUE, 0, environmentBlock.data(), nullptr, &startup, &process)) {
+            failed = "CreateProcess";
+        }
+    }
+    const DWORD error = ::GetLastError();
+    for (HANDLE handle : {in, out, err}) {
+        if (handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+    if (!failed.empty()) {
+        outcome.err = "test harness: " + failed + " failed, Windows error " + std::to_string(error) + "\n";
+    }
+    return failed.empty();
+}
+
 }  // namespace
 
-// The streams go through files: the tool's output is read once it has ended.
+// The streams go through files: the tool's output is read once it has ended. A start that
+// fails before the tool runs (wine under load has been seen to refuse one now and then) is
+// tried again; nothing reached the tool, so nothing is repeated.
 Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const std::string& input) {
     Outcome outcome;
     TempFolder streams;
     WriteFile(streams / "in", input);
-    HANDLE in = Inheritable(streams / "in", false);
-    HANDLE out = Inheritable(streams / "out", true);
-    HANDLE err = Inheritable(streams / "err", true);
 
     std::string command = Quoted(KVX7CTL_PATH);
     for (const std::string& word : arguments) {
@@ -299,25 +333,18 @@ Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std
     }
     block += '\0';
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    const bool started = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                         ::CreateProcessA(KVX7CTL_PATH, line.data(), nullptr, nullptr, TRUE, 0, block.data(), nullptr, &startup, &process);
-    for (HANDLE handle : {in, out, err}) {
-        if (handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle);
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
+        started = StartTool(streams, command, block, process, outcome);
     }
     if (!started) {
         return outcome;
     }
+    outcome.err.clear();
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (::GetExitCodeProcess(process.hProcess, &code)) {
