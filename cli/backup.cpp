@@ -37,23 +37,15 @@ namespace {
 constexpr std::string_view kFormat = "kvx7ctl-backup";
 constexpr int kVersion = 2;
 constexpr uint32_t kMemories = 16;
-constexpr uint32_t kLimitPoints = 96000;
+constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
 // Limit data goes in requests of this many points (11 characters each).
 constexpr uint32_t kLimitChunk = 1000;
 // Restore gives up when this many writes in a row fail without an answer from the controller.
 constexpr int kSilentWritesBeforeGivingUp = 3;
 
-// The four sets of per-point limit data, named by the rule for the exports' names.
-struct LimitSet {
-    std::string_view name;
-    kvx7::LimitData which;
-};
-constexpr LimitSet kLimitSets[] = {
-    {"buffer-upper-limit1-data", kvx7::LimitData::UpperLimit1},
-    {"buffer-upper-limit2-data", kvx7::LimitData::UpperLimit2},
-    {"buffer-lower-limit1-data", kvx7::LimitData::LowerLimit1},
-    {"buffer-lower-limit2-data", kvx7::LimitData::LowerLimit2},
-};
+// The four sets of per-point limit data; a backup names them by their long names.
+using LimitSet = kvx7::LimitDataSet;
+constexpr const auto& kLimitSets = kvx7::kLimitDataSets;
 
 // "1 value", "140 values".
 std::string Count(std::size_t number, const std::string& noun) { return std::to_string(number) + " " + noun + (number == 1 ? "" : "s"); }

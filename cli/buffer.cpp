@@ -420,17 +420,10 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
 
 namespace {
 
-struct LimitSet {
-    std::string_view column;  // CSV column and JSON key
-    kvx7::LimitData which;
-};
-constexpr LimitSet kLimitSets[] = {
-    {"upper-limit1", kvx7::LimitData::UpperLimit1},
-    {"upper-limit2", kvx7::LimitData::UpperLimit2},
-    {"lower-limit1", kvx7::LimitData::LowerLimit1},
-    {"lower-limit2", kvx7::LimitData::LowerLimit2},
-};
-constexpr uint32_t kLimitPoints = 96000;
+// The four sets of limit data; the short names are the CSV columns and JSON keys.
+using LimitSet = kvx7::LimitDataSet;
+constexpr const auto& kLimitSets = kvx7::kLimitDataSets;
+constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
 
 [[noreturn]] void FileProblem(const std::string& file, std::size_t line, const std::string& problem) {
     throw Failure(kExitFileError, "buffer limits set: " + file + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " + problem);

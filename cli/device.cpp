@@ -15,25 +15,6 @@
 namespace kvx7ctl {
 namespace {
 
-// The controller's error codes as the controller model defines its error replies.
-struct ControllerCodeRow {
-    int32_t code;
-    std::string_view meaning;
-};
-constexpr ControllerCodeRow kControllerCodes[] = {
-    {0x01, "not a request frame"},
-    {0x02, "wrong check code in the request"},
-    {0x03, "no such command"},
-    {0x04, "command not for that unit"},
-    {0x05, "malformed data"},
-    {0x06, "outside the limits"},
-    {0x07, "not readable"},
-    {0x08, "not writable"},
-    {0x09, "not recorded"},
-    {0x0A, "out of memory"},
-    {0x7F, "injected fault"},
-};
-
 bool traceOn = false;
 bool jsonErrors = false;
 
@@ -182,15 +163,6 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
     return std::move(*controller);
 }
 
-std::string_view ControllerCodeMeaning(int32_t code) {
-    for (const ControllerCodeRow& row : kControllerCodes) {
-        if (row.code == code) {
-            return row.meaning;
-        }
-    }
-    return {};
-}
-
 namespace {
 
 // What helps after a failure: the frame trace shows what came over the line.
@@ -209,7 +181,7 @@ std::string DescribeResult(const kvx7::Error& error) {
         text += ", controller error code unreadable";
     } else if (error.controllerCode() != 0) {
         text += ", controller error " + kvx7::ControllerCodeText(error.controllerCode());
-        const std::string_view meaning = ControllerCodeMeaning(error.controllerCode());
+        const std::string_view meaning = kvx7::ControllerCodeMeaning(error.controllerCode());
         if (!meaning.empty()) {
             text += " (" + std::string(meaning) + ")";
         }
@@ -235,7 +207,7 @@ FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error
     fields.result = error.result();
     fields.resultName = error.name();
     fields.controllerCode = error.controllerCode();
-    fields.meaning = std::string(ControllerCodeMeaning(error.controllerCode()));
+    fields.meaning = std::string(kvx7::ControllerCodeMeaning(error.controllerCode()));
     fields.detail = error.detail();
     fields.hint = Hint(error);
     return fields;

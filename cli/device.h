@@ -48,10 +48,6 @@ std::string LibraryVersion();
 // /dev/pts/9: in use by another program, pid 123 (kvx7-sim); end it, or open another controller".
 kvx7::Controller OpenController(const Selection& selection, const Link& link);
 
-// What the controller's error codes mean, as the controller model documents them ("not
-// recorded" for 0x09); empty for a code it does not define.
-std::string_view ControllerCodeMeaning(int32_t code);
-
 // A failed call's result as messages show it: "KVX7_ERR_CONTROLLER (4), controller error 0x09
 // (not recorded)", "KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent", with
 // the API's or the driver's reason after ": " where the Error has one.

@@ -16,19 +16,6 @@ namespace kvx7web {
 namespace {
 
 // ---- Responses ------------------------------------------------------------------------------------
-// The controller's error codes as the controller documents its error replies (kvx7ctl shows
-// the same words).
-struct CodeMeaning {
-    int32_t code;
-    std::string_view meaning;
-};
-constexpr CodeMeaning kCodeMeanings[] = {
-    {0x01, "not a request frame"}, {0x02, "wrong check code in the request"}, {0x03, "no such command"},
-    {0x04, "command not for that unit"}, {0x05, "malformed data"}, {0x06, "outside the limits"},
-    {0x07, "not readable"}, {0x08, "not writable"}, {0x09, "not recorded"}, {0x0A, "out of memory"},
-    {0x7F, "injected fault"},
-};
-
 Json NullIfEmpty(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 Response JsonResponse(int status, const Json& body) {
@@ -55,12 +42,7 @@ struct Problem {
 };
 
 Response ProblemResponse(const Problem& problem) {
-    std::string meaning;
-    for (const CodeMeaning& row : kCodeMeanings) {
-        if (row.code == problem.controllerCode) {
-            meaning = row.meaning;
-        }
-    }
+    const std::string meaning(kvx7::ControllerCodeMeaning(problem.controllerCode));
     Json body = {
         {"error", problem.operation.empty() ? problem.message : problem.operation + ": " + problem.message},
         {"operation", NullIfEmpty(problem.operation)},
@@ -410,21 +392,12 @@ Json StatusJson(const kvx7::BufferStatus& status) {
             {"stopped", status.stopped()}};
 }
 
-// The four sets of per-point limit data, named as kvx7ctl's backup names them.
-struct LimitSet {
-    std::string_view name;
-    kvx7::LimitData which;
-};
-constexpr LimitSet kLimitSets[] = {
-    {"buffer-upper-limit1-data", kvx7::LimitData::UpperLimit1},
-    {"buffer-upper-limit2-data", kvx7::LimitData::UpperLimit2},
-    {"buffer-lower-limit1-data", kvx7::LimitData::LowerLimit1},
-    {"buffer-lower-limit2-data", kvx7::LimitData::LowerLimit2},
-};
-constexpr uint32_t kLimitPoints = 96000;
+// The four sets of per-point limit data, by their long names as kvx7ctl's backups name them.
+using LimitSet = kvx7::LimitDataSet;
+constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
 
 const LimitSet& LimitSetOf(std::string_view name, const std::string& operation) {
-    for (const LimitSet& set : kLimitSets) {
+    for (const LimitSet& set : kvx7::kLimitDataSets) {
         if (set.name == name) {
             return set;
         }

@@ -192,6 +192,22 @@ struct FetchResult {
 
 // The four sets of per-point limit data (points 1 to 96 000).
 enum class LimitData : uint8_t { UpperLimit1, UpperLimit2, LowerLimit1, LowerLimit2 };
+inline constexpr uint32_t kLimitDataPoints = 96000;
+
+// The sets by name, for front ends that name them to people and in files: `name` as the
+// settings are named after their exports ("buffer-upper-limit1-data", the form backups keep),
+// `column` the short form of tables and CSV columns ("upper-limit1").
+struct LimitDataSet {
+    LimitData which;
+    std::string_view name;
+    std::string_view column;
+};
+inline constexpr LimitDataSet kLimitDataSets[] = {
+    {LimitData::UpperLimit1, "buffer-upper-limit1-data", "upper-limit1"},
+    {LimitData::UpperLimit2, "buffer-upper-limit2-data", "upper-limit2"},
+    {LimitData::LowerLimit1, "buffer-lower-limit1-data", "lower-limit1"},
+    {LimitData::LowerLimit2, "buffer-lower-limit2-data", "lower-limit2"},
+};
 
 // ---- The controller -------------------------------------------------------------------------------
 class Controller {
@@ -556,8 +572,8 @@ public:
     void writeLimitData(LimitData which, uint32_t first, std::span<const double> values) {
         const LimitExport& limit = kLimitExports[static_cast<std::size_t>(which)];
         Call call(*this, limit.exportName);
-        if (values.empty() || values.size() > 96000) {
-            throw Refusal(std::string(limit.exportName), "1 to 96000 values are written at a time");
+        if (values.empty() || values.size() > kLimitDataPoints) {
+            throw Refusal(std::string(limit.exportName), "1 to " + std::to_string(kLimitDataPoints) + " values are written at a time");
         }
         const uint32_t last = first + static_cast<uint32_t>(values.size()) - 1;
         CheckLimitRange(limit.exportName, first, last);
@@ -713,9 +729,9 @@ private:
     }
 
     static void CheckLimitRange(std::string_view exportName, uint32_t first, uint32_t last) {
-        if (first < 1 || last > 96000 || first > last) {
-            throw Refusal(std::string(exportName),
-                          "points " + std::to_string(first) + " to " + std::to_string(last) + " are not a range within 1 to 96000");
+        if (first < 1 || last > kLimitDataPoints || first > last) {
+            throw Refusal(std::string(exportName), "points " + std::to_string(first) + " to " + std::to_string(last) +
+                                                       " are not a range within 1 to " + std::to_string(kLimitDataPoints));
         }
     }
 

@@ -106,6 +106,29 @@ inline std::string ControllerCodeText(int32_t controllerCode) {
     return text;
 }
 
+// What the controller's error codes mean, as its error replies are defined; 0x7F is the
+// fault a virtual controller injects on request. Empty for any other code.
+inline std::string_view ControllerCodeMeaning(int32_t controllerCode) {
+    struct Row {
+        int32_t code;
+        std::string_view meaning;
+    };
+    static constexpr Row kRows[] = {
+        {0x01, "not a request frame"}, {0x02, "wrong check code in the request"},
+        {0x03, "no such command"},     {0x04, "command not for that unit"},
+        {0x05, "malformed data"},      {0x06, "outside the limits"},
+        {0x07, "not readable"},        {0x08, "not writable"},
+        {0x09, "not recorded"},        {0x0A, "out of memory"},
+        {0x7F, "injected fault"},
+    };
+    for (const Row& row : kRows) {
+        if (row.code == controllerCode) {
+            return row.meaning;
+        }
+    }
+    return {};
+}
+
 // A failed call: the export (or the API operation) that failed, the result number with its
 // name, and the controller's own error code where the controller sent an error reply.
 // what(): "KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06"; a value the API
