@@ -224,6 +224,24 @@ struct Refused {
     std::string message;  // a part of what stderr says
 };
 
+// kvx7ctl on a virtual controller made for the run: --sim, then the arguments.
+Outcome RunSim(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> words{"--sim"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunTool(words, environment);
+}
+
+// A command line refused before anything is sent: exit 1, nothing on stdout and no request in
+// the driver's frame trace. Returns what stderr said.
+std::string RefusedBeforeSending(const std::vector<std::string>& arguments, const TempFolder& folder) {
+    const std::string trace = folder / "trace.log";
+    const Outcome outcome = RunSim(arguments, {"FTD2XX_TRACE=" + trace});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_THAT(Requests(trace), ::testing::IsEmpty());
+    return outcome.err;
+}
+
 TEST(ArgumentErrors, AreRefusedBeforeAnythingIsSent) {
     const Refused cases[] = {
         {{"set", "out-average-times", "17", "--out", "1"}, "'17' is outside 0 to 16"},
@@ -276,15 +294,9 @@ TEST(ArgumentErrors, AreRefusedBeforeAnythingIsSent) {
     TempFolder folder;
     for (const Refused& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const std::string trace = folder / "trace.log";
-        std::vector<std::string> arguments{"--sim"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Outcome outcome = RunTool(arguments, {"FTD2XX_TRACE=" + trace});
-        EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_THAT(outcome.err, ::testing::StartsWith("kvx7ctl: "));
-        EXPECT_THAT(outcome.err, HasSubstr(c.message));
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_THAT(Requests(trace), ::testing::IsEmpty());
+        const std::string err = RefusedBeforeSending(c.arguments, folder);
+        EXPECT_THAT(err, ::testing::StartsWith("kvx7ctl: "));
+        EXPECT_THAT(err, HasSubstr(c.message));
     }
 }
 
@@ -383,14 +395,7 @@ TEST(SetSeveral, AnyBadAssignmentRefusesThemAllBeforeAnythingIsSent) {
     TempFolder folder;
     for (const Refused& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const std::string trace = folder / "trace.log";
-        std::vector<std::string> arguments{"--sim"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Outcome outcome = RunTool(arguments, {"FTD2XX_TRACE=" + trace});
-        EXPECT_EQ(outcome.exitCode, 1);
-        EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: " + c.message));
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_THAT(Requests(trace), ::testing::IsEmpty());
+        EXPECT_THAT(RefusedBeforeSending(c.arguments, folder), HasSubstr("kvx7ctl: " + c.message));
     }
 }
 
@@ -422,9 +427,7 @@ TEST(Names, ExportsAreTakenAndTyposGetTheNearestNames) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.arguments[1]);
-        std::vector<std::string> arguments{"--sim"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Outcome outcome = RunTool(arguments);
+        const Outcome outcome = RunSim(c.arguments);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.err, c.message);
     }
@@ -446,9 +449,7 @@ TEST(Values, TextIsNotANumberAndANumberOutsideTheLimitsIsOutside) {
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        std::vector<std::string> arguments{"--sim"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Outcome outcome = RunTool(arguments);
+        const Outcome outcome = RunSim(c.arguments);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_THAT(outcome.err, HasSubstr("kvx7ctl: " + c.message));
     }
