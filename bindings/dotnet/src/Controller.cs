@@ -265,9 +265,7 @@ namespace Kvx7
                 {
                     NativeMethods.KVX7_Close(raw);  // a port setting failed after the open itself succeeded
                 }
-                int controllerCode;
-                NativeMethods.KVX7_GetLastError(out controllerCode);
-                throw new Kvx7Exception(exportName, result, controllerCode, ResultContext.Link, reason);
+                throw Kvx7Exception.Failure(result, exportName, ResultContext.Link, reason);
             }
             return new Controller(new ControllerHandle(raw), serial);
         }

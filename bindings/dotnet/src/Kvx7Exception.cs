@@ -149,13 +149,18 @@ namespace Kvx7
         // Throws a failed export's result with the controller code the call left behind.
         internal static void Check(uint result, string exportName, ResultContext context)
         {
-            if (result == NativeMethods.KVX7_OK)
+            if (result != NativeMethods.KVX7_OK)
             {
-                return;
+                throw Failure(result, exportName, context, "");
             }
+        }
+
+        // A failed export's result with the controller code the library holds now.
+        internal static Kvx7Exception Failure(uint result, string exportName, ResultContext context, string detail)
+        {
             int controllerCode;
             NativeMethods.KVX7_GetLastError(out controllerCode);
-            throw new Kvx7Exception(exportName, result, controllerCode, context);
+            return new Kvx7Exception(exportName, result, controllerCode, context, detail);
         }
     }
 }
