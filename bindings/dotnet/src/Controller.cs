@@ -589,44 +589,33 @@ namespace Kvx7
         /// <summary>Writes the settings given; every value is checked before the first is written.</summary>
         public void ConfigureBuffering(BufferingSettings settings)
         {
-            var fields = new List<KeyValuePair<string, uint?>>
+            // In the order they are written: the recording's settings, then the event condition of OUT1 and OUT2.
+            var fields = new[]
             {
-                new KeyValuePair<string, uint?>("buffering-mode", settings.Mode),
-                new KeyValuePair<string, uint?>("buffering-type", settings.Type),
-                new KeyValuePair<string, uint?>("buffering-rate", settings.Rate),
-                new KeyValuePair<string, uint?>("buffer-store-num", settings.StoreNum),
-                new KeyValuePair<string, uint?>("buffer-sample-trigger-store-num", settings.SampleTriggerStoreNum),
-                new KeyValuePair<string, uint?>("buffer-trigger-point", settings.TriggerPoint),
-                new KeyValuePair<string, uint?>("buffer-trigger-delay", settings.TriggerDelay),
-                new KeyValuePair<string, uint?>("buffer-self-stop", settings.SelfStop),
+                Tuple.Create("buffering-mode", Target.Whole, settings.Mode),
+                Tuple.Create("buffering-type", Target.Whole, settings.Type),
+                Tuple.Create("buffering-rate", Target.Whole, settings.Rate),
+                Tuple.Create("buffer-store-num", Target.Whole, settings.StoreNum),
+                Tuple.Create("buffer-sample-trigger-store-num", Target.Whole, settings.SampleTriggerStoreNum),
+                Tuple.Create("buffer-trigger-point", Target.Whole, settings.TriggerPoint),
+                Tuple.Create("buffer-trigger-delay", Target.Whole, settings.TriggerDelay),
+                Tuple.Create("buffer-self-stop", Target.Whole, settings.SelfStop),
+                Tuple.Create("buffer-event-condition", Target.Out1, settings.EventCondition1),
+                Tuple.Create("buffer-event-condition", Target.Out2, settings.EventCondition2),
             };
-            uint?[] conditions = { settings.EventCondition1, settings.EventCondition2 };
+            // Item1 the row, Item2 its target, Item3 the value (null: not written).
             foreach (var field in fields)
             {
-                if (field.Value.HasValue)
+                if (field.Item3.HasValue)
                 {
-                    CheckValue(Lookup(field.Key), field.Value.Value);
-                }
-            }
-            foreach (uint? condition in conditions)
-            {
-                if (condition.HasValue)
-                {
-                    CheckValue(Lookup("buffer-event-condition"), condition.Value);
+                    CheckValue(Lookup(field.Item1), field.Item3.Value);
                 }
             }
             foreach (var field in fields)
             {
-                if (field.Value.HasValue)
+                if (field.Item3.HasValue)
                 {
-                    Set(field.Key, field.Value.Value);
-                }
-            }
-            for (uint output = 0; output < 2; ++output)
-            {
-                if (conditions[output].HasValue)
-                {
-                    Set("buffer-event-condition", new Target(TargetKind.Out, output), conditions[output].Value);
+                    Write(Lookup(field.Item1), field.Item2, field.Item3.Value);
                 }
             }
         }
