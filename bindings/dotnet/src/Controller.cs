@@ -723,20 +723,13 @@ namespace Kvx7
                     });
                     values.AddRange(chunk);
                     outcome.PointsRead += (uint)count;
-                    if (end == last)
+                    // Told after every chunk; after the last one there is nothing left to cancel.
+                    if (options.Progress != null && !options.Progress(outcome.PointsRead, total) && end < last)
                     {
+                        outcome.Cancelled = true;
                         break;
                     }
                     start = end + 1;
-                    if (options.Progress != null && !options.Progress(outcome.PointsRead, total))
-                    {
-                        outcome.Cancelled = true;
-                        return outcome;
-                    }
-                }
-                if (options.Progress != null)
-                {
-                    options.Progress(outcome.PointsRead, total);
                 }
                 return outcome;
             }
