@@ -1,5 +1,6 @@
 # Takes the C# example out of README.md as a reader would copy it, compiles it against Kvx7.dll
-# and runs it against a virtual controller; fails unless it prints what the example says.
+# and runs it against a virtual controller as the C examples are run; fails unless it prints
+# what the example says.
 # -DREADME= -DMCS= -DDIR= (the folder with Kvx7.dll and the libraries)
 file(READ ${README} text)
 string(FIND "${text}" "```csharp\n" start)
@@ -16,12 +17,7 @@ execute_process(COMMAND ${MCS} -nologo -warnaserror+ -r:${DIR}/Kvx7.dll -out:${D
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "the example does not compile:\n${out}")
 endif()
-execute_process(COMMAND mono ${DIR}/ReadmeExample.exe WORKING_DIRECTORY ${DIR}
-  RESULT_VARIABLE ran OUTPUT_VARIABLE out ERROR_VARIABLE err)
-message("${out}${err}")
-if(NOT ran EQUAL 0)
-  message(FATAL_ERROR "the example exited with ${ran}")
-endif()
-if(NOT out MATCHES "^OUT1 span [0-9]+(\\.[0-9]+)?\nOUT1 [-+]?[0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9] go (True|False)\nfetched 500 points\n$")
-  message(FATAL_ERROR "the example did not print what it should")
-endif()
+set(PROGRAM ${DIR}/ReadmeExample.exe)
+set(EMULATOR mono)
+set(EXPECT "^OUT1 span [0-9]+(\\.[0-9]+)?\nOUT1 [-+]?[0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9] go (True|False)\nfetched 500 points\n$")
+include(${CMAKE_CURRENT_LIST_DIR}/../../tests/run_example.cmake)
