@@ -26,7 +26,7 @@ import numpy as np
 
 from . import _data, low
 from .catalogue import Entry, Value, catalogue, format_millionths, to_millionths
-from .errors import Error, ResultContext, error_for, refusal
+from .errors import ERR_COMMUNICATION, Error, ResultContext, error_for, refusal
 
 T = TypeVar("T")
 
@@ -472,11 +472,9 @@ class Controller:
                 readings = []
                 for output in range(2):
                     field = raw[output * 17 : output * 17 + 17]
-                    values, bad = _data.decode_fixed(field[:11], 3)
-                    if bad is not None:
-                        raise _unreadable("KVX7_GetOutAll", field[:11].tobytes())
+                    value = _decoded("KVX7_GetOutAll", field[:11], 3)[0]
                     states = [bool(c == ord("1")) for c in field[11:17]]
-                    readings.append(OutputReading(float(values[0]), *states))
+                    readings.append(OutputReading(float(value), *states))
                 return Measurement(readings[0], readings[1])
 
             return self._retried(exchange)
@@ -491,10 +489,7 @@ class Controller:
                 _check(
                     self._lib.KVX7_Get2OutMeasureValue(handle, text, self._bcc), "KVX7_Get2OutMeasureValue", ResultContext.DEVICE
                 )
-                raw = np.frombuffer(text.raw[:22], dtype=np.uint8)
-                values, bad = _data.decode_fixed(raw, 3)
-                if bad is not None:
-                    raise _unreadable("KVX7_Get2OutMeasureValue", raw[bad * 11 : bad * 11 + 11].tobytes())
+                values = _decoded("KVX7_Get2OutMeasureValue", np.frombuffer(text.raw[:22], dtype=np.uint8), 3)
                 return float(values[0]), float(values[1])
 
             return self._retried(exchange)
@@ -638,16 +633,14 @@ class Controller:
         if str(out) not in ("1", "2"):
             raise refusal(export, "the buffer is read per output: OUT1 or OUT2")
         selector = int(str(out)) - 1
-        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _BUFFER_POINTS:
-            raise refusal(export, "a chunk is 1 to 99999 points")
+        _check_chunk(export, chunk, _BUFFER_POINTS)
         with self._lock:
             handle = self._open(export)
             if stop is None:
                 stop = int(self.get("buffer-final-data-point", out=selector + 1))
                 if stop == 0:
                     return np.empty(0, dtype=np.float64)
-            if not (isinstance(start, int) and isinstance(stop, int)) or not 1 <= start <= stop <= _BUFFER_POINTS:
-                raise refusal(export, f"points {start} to {stop} are not a range within 1 to 99999")
+            _check_range(export, start, stop, _BUFFER_POINTS)
             total = stop - start + 1
             function = getattr(self._lib, export)
             # Each chunk lands in one buffer and is kept (binary points copied into one array
@@ -661,28 +654,24 @@ class Controller:
             if form == "rapid":
                 keep_differences = low.DWORD(0)  # every point rebuilt to its value
                 arguments.insert(3, ctypes.byref(keep_differences))
-            retries = self._read_retries
             done = 0
             while done < total:
                 count = min(chunk, total - done)
                 block.dwStartPoint = start + done
                 block.dwEndPoint = start + done + count - 1
-                for attempt in range(retries + 1):
-                    try:
-                        _check(function(*arguments), export, ResultContext.DEVICE)
-                        if points is not None:
-                            points[done : done + count] = raw[: count * 4].view("<i4")
-                        else:
-                            decoded, bad = _data.decode_fixed(raw[: count * width], integer_digits)
-                            if bad is not None:
-                                raise _unreadable(export, raw[bad * width : (bad + 1) * width].tobytes())
-                            values[done : done + count] = decoded
-                        break
-                    except Error as error:
-                        if attempt < retries and error.name in _LINE_FAILURES:
-                            continue
-                        error.points = _kept(values, points, done)
-                        raise
+
+                def exchange() -> None:
+                    _check(function(*arguments), export, ResultContext.DEVICE)
+                    if points is not None:
+                        points[done : done + count] = raw[: count * 4].view("<i4")
+                    else:
+                        values[done : done + count] = _decoded(export, raw[: count * width], integer_digits)
+
+                try:
+                    self._retried(exchange)
+                except Error as error:
+                    error.points = _kept(values, points, done)
+                    raise
                 done += count
                 if progress is not None and progress(done, total) is False and done < total:
                     break
@@ -700,9 +689,8 @@ class Controller:
         """Points ``start`` to ``stop`` (1 to 96 000) of one set of limit data
         (``"buffer-upper-limit1-data"``, ...: :data:`LIMIT_SETS`) as a float64 array."""
         export = self._limit_export(which)
-        _check_limit_range(export, start, stop)
-        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _LIMIT_POINTS:
-            raise refusal(export, "a chunk is 1 to 96000 points")
+        _check_range(export, start, stop, _LIMIT_POINTS)
+        _check_chunk(export, chunk, _LIMIT_POINTS)
         function = getattr(self._lib, export)
         total = stop - start + 1
         values = np.empty(total, dtype=np.float64)
@@ -715,10 +703,7 @@ class Controller:
 
                 def exchange() -> None:
                     _check(function(handle, 0, ctypes.byref(block), self._bcc), export, ResultContext.DEVICE)
-                    decoded, bad = _data.decode_fixed(text[: count * 11], 3)
-                    if bad is not None:
-                        raise _unreadable(export, text[bad * 11 : (bad + 1) * 11].tobytes())
-                    values[done : done + count] = decoded
+                    values[done : done + count] = _decoded(export, text[: count * 11], 3)
 
                 self._retried(exchange)
         return values
@@ -730,10 +715,9 @@ class Controller:
         array = np.asarray(values, dtype=np.float64).reshape(-1)
         if not 1 <= array.size <= _LIMIT_POINTS:
             raise refusal(export, "1 to 96000 values are written at a time")
-        if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= _LIMIT_POINTS:
-            raise refusal(export, "a chunk is 1 to 96000 points")
+        _check_chunk(export, chunk, _LIMIT_POINTS)
         stop = start + array.size - 1 if isinstance(start, int) else start
-        _check_limit_range(export, start, stop)
+        _check_range(export, start, stop, _LIMIT_POINTS)
         text, bad = _data.encode_fixed(array)
         if bad is not None:
             raise refusal(export, f"the value of point {start + bad} is outside -999.999999 to 999.999999")
@@ -770,11 +754,22 @@ def _kept(values: np.ndarray, points: Optional[np.ndarray], count: int) -> np.nd
     return values[:count].copy() if count < values.size else values
 
 
-def _unreadable(export: str, field: bytes) -> Error:
-    text = field.decode("ascii", "replace")
-    return error_for(export, 6, 0, ResultContext.DEVICE, f"'{text}' is not a value")
+def _decoded(export: str, raw: np.ndarray, integer_digits: int) -> np.ndarray:
+    """The values of a reply's fixed-width decimal texts; a field that is not such a text fails
+    the exchange as a communication error that shows the field."""
+    values, bad = _data.decode_fixed(raw, integer_digits)
+    if bad is not None:
+        width = integer_digits + 8
+        text = raw[bad * width : (bad + 1) * width].tobytes().decode("ascii", "replace")
+        raise error_for(export, ERR_COMMUNICATION, 0, ResultContext.DEVICE, f"'{text}' is not a value")
+    return values
 
 
-def _check_limit_range(export: str, start: Any, stop: Any) -> None:
-    if not (isinstance(start, int) and isinstance(stop, int)) or not 1 <= start <= stop <= _LIMIT_POINTS:
-        raise refusal(export, f"points {start} to {stop} are not a range within 1 to 96000")
+def _check_range(export: str, start: Any, stop: Any, most: int) -> None:
+    if not (isinstance(start, int) and isinstance(stop, int)) or not 1 <= start <= stop <= most:
+        raise refusal(export, f"points {start} to {stop} are not a range within 1 to {most}")
+
+
+def _check_chunk(export: str, chunk: Any, most: int) -> None:
+    if isinstance(chunk, bool) or not isinstance(chunk, int) or not 1 <= chunk <= most:
+        raise refusal(export, f"a chunk is 1 to {most} points")
