@@ -30,16 +30,14 @@ import json
 import math
 import os
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Callable, Dict, List, Mapping, Optional, Tuple
+from typing import Any, Callable, Dict, List, Mapping, Optional, Tuple
 
 import numpy as np
 
 from . import _data
 from .catalogue import Entry, catalogue, to_millionths
+from .controller import LIMIT_SETS, Controller, library_version
 from .errors import Error
-
-if TYPE_CHECKING:
-    from .controller import Controller
 
 FORMAT = "kvx7ctl-backup"
 MEMORIES = 16
@@ -194,8 +192,6 @@ def _point(value: Any) -> Optional[int]:
 
 
 def _load_limits(limits: Any, backup: _Backup, problems: List[str]) -> None:
-    from .controller import LIMIT_SETS
-
     if not isinstance(limits, dict):
         problems.append('"limits" is not an object')
         return
@@ -279,7 +275,7 @@ def check(document: Any, source: str = "the backup") -> _Backup:
 # ---- Backup ----------------------------------------------------------------------------------
 
 
-def _settings_json(controller: "Controller", scope: str) -> Dict[str, Any]:
+def _settings_json(controller: Controller, scope: str) -> Dict[str, Any]:
     settings: Dict[str, Any] = {}
     for entry in catalogue():
         if not entry.backup or not _in_scope(entry, scope):
@@ -301,13 +297,11 @@ def _runs(millionths: np.ndarray) -> List[List[Any]]:
     return [[int(f) + 1, int(l) + 1, int(millionths[f]) / 1e6] for f, l in zip(firsts, lasts)]
 
 
-def backup(controller: "Controller", path: Any = None, *, memories: str = "active", limits: bool = False) -> Dict[str, Any]:
+def backup(controller: Controller, path: Any = None, *, memories: str = "active", limits: bool = False) -> Dict[str, Any]:
     """Every setting that backups hold, in kvx7ctl's file format: of the active setting memory
     (``memories="active"``) or of all 16 (``"all"``), with the four sets of per-point limit
     data when ``limits``. Returned as a dict and, when ``path`` is given, written there as
     kvx7ctl writes it (JSON, two-space indent)."""
-    from .controller import LIMIT_SETS, library_version
-
     if memories not in ("active", "all"):
         raise ValueError(f'memories is "active" or "all", not {memories!r}')
     with controller._lock:
@@ -385,7 +379,7 @@ def _read_source(source: Any) -> Tuple[Any, str]:
         raise BackupError(str(label), [f"not JSON: {error}"]) from None
 
 
-def restore(controller: "Controller", source: Any) -> RestoreResult:
+def restore(controller: Controller, source: Any) -> RestoreResult:
     """Writes a backup (a dict, a path or an open file of kvx7ctl's format) onto the controller.
     The whole backup is checked first and refused with nothing sent when anything in it does not
     fit (:class:`BackupError`). Then every value is written in the order of the catalogue; a
@@ -393,8 +387,6 @@ def restore(controller: "Controller", source: Any) -> RestoreResult:
     memory's writes, as they would land in another memory). Raises :class:`RestoreError` when
     any write failed, or when three writes in a row got no answer (the controller is taken to
     have gone and the rest is not tried); returns what was written otherwise."""
-    from .controller import LIMIT_SETS
-
     document, label = _read_source(source)
     saved = check(document, label)
     result = RestoreResult()
