@@ -403,8 +403,7 @@ def restore(controller: Controller, source: Any) -> RestoreResult:
                     _Step(
                         _label(memory, each),
                         lambda each=each: controller.write(each.entry, _selector(each.key), each.value),
-                        1,
-                        memory if memory is not None else -1,
+                        group=memory if memory is not None else -1,
                     )
                 )
 
@@ -413,9 +412,9 @@ def restore(controller: Controller, source: Any) -> RestoreResult:
                 _Step(
                     f"exec-mem-change memory {memory}",
                     lambda: controller.write(memory_row, 0, memory),
-                    0,
-                    group,
-                    group >= 0,
+                    values=0,
+                    group=group,
+                    opens_group=group >= 0,
                 )
             )
 
@@ -434,10 +433,8 @@ def restore(controller: Controller, source: Any) -> RestoreResult:
                         _Step(
                             f"{name} points {first} to {last}",
                             lambda name=name, first=first, values=values: controller.write_limits(name, values, first),
-                            values.size,
-                            -1,
-                            False,
-                            True,
+                            values=values.size,
+                            limit_data=True,
                         )
                     )
 
