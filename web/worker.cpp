@@ -173,6 +173,10 @@ void ControllerWorker::poll() {
         noteFailure(error);
         sample.error = error;
     }
+    publish(std::move(sample));
+}
+
+void ControllerWorker::publish(Sample sample) {
     {
         std::lock_guard lock(mutex_);
         sample.sequence = latest_.sequence + 1;
@@ -191,20 +195,15 @@ bool ControllerWorker::reopen() {
         return true;
     } catch (const kvx7::Error& error) {
         controller_.reset();
-        // Streams hear of it at every attempt, so that they know why nothing comes.
         {
             std::lock_guard lock(mutex_);
             link_ = Link::Gone;
             lastError_ = error;
-            Sample sample;
-            sample.sequence = latest_.sequence + 1;
-            sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            sample.unixSeconds = UnixSeconds();
-            sample.link = Link::Gone;
-            sample.error = error;
-            latest_ = std::move(sample);
         }
-        published_.notify_all();
+        // Streams hear of it at every attempt, so that they know why nothing comes.
+        Sample sample;
+        sample.error = error;
+        publish(std::move(sample));
         return false;
     }
 }

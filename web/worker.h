@@ -108,6 +108,7 @@ private:
     void loop();
     void execute(Job& job);
     void poll();
+    void publish(Sample sample);  // stamped with its number, times and the link, for the streams
     bool reopen();
     void noteSuccess();
     void noteFailure(const kvx7::Error& error);
