@@ -128,16 +128,12 @@ kvx7web::Request FromHttp(const httplib::Request& in) {
 std::string SampleEvent(const kvx7web::Sample& sample) {
     Json event = {{"sequence", sample.sequence}, {"t", sample.seconds}, {"link", std::string(kvx7web::LinkWord(sample.link))}};
     if (sample.measurement) {
-        Json outputs = Json::array();
-        for (const kvx7::OutputReading& reading : sample.measurement->outputs) {
-            outputs.push_back(kvx7web::OutputJson(reading));
-        }
-        event["outputs"] = outputs;
+        event["outputs"] = kvx7web::OutputsJson(*sample.measurement);
     }
     if (sample.error) {
         event["error"] = kvx7web::MeasureErrorJson(*sample.error);
     }
-    return "id: " + std::to_string(sample.sequence) + "\ndata: " + event.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
+    return "id: " + std::to_string(sample.sequence) + "\ndata: " + kvx7web::Dump(event) + "\n\n";
 }
 
 void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite& afterWrite) {

@@ -40,9 +40,6 @@ void Log(const std::string& text) {
     std::cerr << "kvx7-web: mqtt: " << text << std::endl;
 }
 
-std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-
 // Why a connection attempt or the connection failed, in words.
 std::string Reason(int rc) {
     if (rc == MOSQ_ERR_ERRNO) {

@@ -1,11 +1,9 @@
 #include "service.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +19,7 @@ Json NullIfEmpty(const std::string& text) { return text.empty() ? Json() : Json(
 Response JsonResponse(int status, const Json& body) {
     Response response;
     response.status = status;
-    // Request text echoed in an error may be any bytes: what is not UTF-8 is replaced.
-    response.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    response.body = Dump(body);
     return response;
 }
 
@@ -334,7 +331,24 @@ struct Context {
     Json body;                 // the parsed body of a write
 };
 
-using Handler = std::function<Response(Context&)>;
+// Puts a row's value into an object of rows by name: the value itself for a row of the whole
+// controller, else under the target's key.
+void Place(Json& rows, const kvx7::Entry& entry, kvx7::Target target, const Json& value) {
+    if (entry.target == kvx7::TargetKind::None) {
+        rows[std::string(entry.name())] = value;
+    } else {
+        rows[std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
+    }
+}
+
+// The library file's version, or "unknown" when it cannot tell.
+std::string LibraryVersion() {
+    try {
+        return kvx7::libraryVersion();
+    } catch (const kvx7::Error&) {
+        return "unknown";
+    }
+}
 
 // Reads every readable row of a family at each of its targets, in one run on the worker.
 Json ReadFamily(kvx7::Controller& controller, kvx7::Family family, std::vector<std::string>& failed) {
@@ -343,7 +357,6 @@ Json ReadFamily(kvx7::Controller& controller, kvx7::Family family, std::vector<s
         if (entry.family != family || !entry.readable()) {
             continue;
         }
-        const std::string name(entry.name());
         for (const kvx7::Target& target : kvx7::TargetsOf(entry.target)) {
             Json value;
             try {
@@ -355,11 +368,7 @@ Json ReadFamily(kvx7::Controller& controller, kvx7::Family family, std::vector<s
                 }
                 failed.push_back(Label(entry, target) + ": " + error.what());
             }
-            if (entry.target == kvx7::TargetKind::None) {
-                values[name] = value;
-            } else {
-                values[name][std::string(kvx7::TargetKey(target))] = value;
-            }
+            Place(values, entry, target, value);
         }
     }
     return values;
@@ -372,14 +381,6 @@ std::optional<kvx7::Family> FamilyOf(std::string_view word) {
         }
     }
     return std::nullopt;
-}
-
-Json MeasurementJson(const kvx7::Measurement& measurement) {
-    Json outputs = Json::array();
-    for (const kvx7::OutputReading& reading : measurement.outputs) {
-        outputs.push_back(OutputJson(reading));
-    }
-    return {{"outputs", outputs}};
 }
 
 Json StatusJson(const kvx7::BufferStatus& status) {
@@ -540,11 +541,7 @@ Response GetInfo(Context& context) {
     Json info = OnController(*context.worker, "info", [](kvx7::Controller& controller) {
         return Json{{"serial", controller.serial()}, {"memory", controller.activeMemory()}};
     });
-    try {
-        info["library"] = kvx7::libraryVersion();
-    } catch (const kvx7::Error&) {
-        info["library"] = "unknown";
-    }
+    info["library"] = LibraryVersion();
     info["link"] = std::string(LinkWord(context.worker->link()));
     return JsonResponse(200, info);
 }
@@ -618,7 +615,7 @@ Response WriteRow(Context& context, bool action) {
 
 Response GetMeasurement(Context& context) {
     const kvx7::Measurement measurement = OnController(*context.worker, "measure", [](kvx7::Controller& controller) { return controller.measure(); });
-    return JsonResponse(200, MeasurementJson(measurement));
+    return JsonResponse(200, {{"outputs", OutputsJson(measurement)}});
 }
 
 Response OpenStream(Context& context) {
@@ -794,7 +791,7 @@ Response BufferData(Context& context) {
     }
     Json points = Json::array();
     for (const double value : values) {
-        points.push_back(static_cast<double>(kvx7::ToMillionths(value)) / 1e6);
+        points.push_back(SentDecimal(value));
     }
     return JsonResponse(200, {{"out", out}, {"form", formWord}, {"from", first}, {"to", last}, {"values", points}});
 }
@@ -840,24 +837,15 @@ Response GetBackup(Context& context) {
                 continue;
             }
             for (const kvx7::Target& target : kvx7::TargetsOf(entry.target)) {
-                const Json value = ValueJson(controller.read(entry, target));
-                if (entry.target == kvx7::TargetKind::None) {
-                    settings[std::string(entry.name())] = value;
-                } else {
-                    settings[std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
-                }
+                Place(settings, entry, target, ValueJson(controller.read(entry, target)));
             }
         }
         return Json{{"format", kBackupFormat}, {"version", 1}, {"library", ""}, {"serial", controller.serial()},
                     {"memory", controller.activeMemory()}, {"settings", settings}};
     });
-    try {
-        file["library"] = kvx7::libraryVersion();
-    } catch (const kvx7::Error&) {
-        file["library"] = "unknown";
-    }
-    Response response = JsonResponse(200, file);
-    response.body = file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    file["library"] = LibraryVersion();
+    Response response;
+    response.body = Dump(file, 2) + "\n";
     response.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + context.worker->serial() + "-backup.json\"");
     return response;
 }
