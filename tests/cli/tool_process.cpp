@@ -2,13 +2,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -18,10 +11,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace kvx7::cli_test {
 namespace {
@@ -40,176 +29,24 @@ bool IsDriverVariable(const std::string& entry) {
 #ifndef _WIN32
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-    std::vector<char*> pointers;
-    for (std::string& word : words) {
-        pointers.push_back(word.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // This process's environment without the driver's variables, then those given.
 std::vector<std::string> ToolEnvironment(const std::vector<std::string>& environment) {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!IsDriverVariable(*entry)) {
-            variables.emplace_back(*entry);
-        }
-    }
+    std::vector<std::string> variables = kvx7::test::InheritedEnvironment();
+    std::erase_if(variables, IsDriverVariable);
     variables.insert(variables.end(), environment.begin(), environment.end());
     return variables;
 }
 
-// Starts a program with its standard streams on the descriptors given (-1: inherited). The
-// child asks for SIGKILL when this process ends, so that a test program that crashes leaves
-// no child behind; everything it needs is prepared before the fork.
-int Spawn(const std::string& program, std::vector<std::string> words, std::vector<std::string> variables, int in, int out, int err) {
-    std::vector<char*> argv = Pointers(words);
-    std::vector<char*> envp = Pointers(variables);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0) {
-        return pid;  // the child's pid, or -1
-    }
-    // In the child only calls that are safe after a fork.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
-        ::_exit(127);  // the parent is gone already
-    }
-    ::signal(SIGPIPE, SIG_DFL);
-    const int streams[3] = {in, out, err};
-    for (int fd = 0; fd < 3; ++fd) {
-        if (streams[fd] >= 0 && ::dup2(streams[fd], fd) < 0) {
-            ::_exit(127);
-        }
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-}
-
-// Ends a child still running: SIGKILL, then reaps it.
-void KillAndReap(int& pid) {
-    if (pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
+std::vector<std::string> ToolWords(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{KVX7CTL_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
 }
 
 }  // namespace
 
-ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    int out[2];
-    int err[2];
-    int in[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        return;
-    }
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return;
-    }
-    if (::pipe2(in, O_CLOEXEC) != 0) {
-        for (const int fd : {out[0], out[1], err[0], err[1]}) {
-            ::close(fd);
-        }
-        return;
-    }
-    std::vector<std::string> words{KVX7CTL_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    pid_ = Spawn(KVX7CTL_PATH, words, ToolEnvironment(environment), in[0], out[1], err[1]);
-    for (const int fd : {in[0], out[1], err[1]}) {
-        ::close(fd);
-    }
-    stdin_ = in[1];
-    out_ = out[0];
-    err_ = err[0];
-}
-
-ToolProcess::~ToolProcess() {
-    KillAndReap(pid_);
-    for (const int fd : {stdin_, out_, err_}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-}
-
-void ToolProcess::Write(const std::string& input) {
-    ::signal(SIGPIPE, SIG_IGN);  // a tool that ended early is seen in its exit code
-    std::size_t written = 0;
-    while (stdin_ >= 0 && written < input.size()) {
-        const ssize_t n = ::write(stdin_, input.data() + written, input.size() - written);
-        if (n <= 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (stdin_ >= 0) {
-        ::close(stdin_);
-        stdin_ = -1;
-    }
-}
-
-bool ToolProcess::ReadSome(int timeoutMs) {
-    pollfd streams[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    std::string* texts[2] = {&outcome_.out, &outcome_.err};
-    int* fds[2] = {&out_, &err_};
-    if (out_ < 0 && err_ < 0) {
-        return false;
-    }
-    if (::poll(streams, 2, timeoutMs) < 0) {
-        return true;
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (streams[i].fd < 0 || (streams[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-            continue;
-        }
-        char block[4096];
-        const ssize_t n = ::read(streams[i].fd, block, sizeof block);
-        if (n > 0) {
-            texts[i]->append(block, static_cast<std::size_t>(n));
-        } else {
-            ::close(*fds[i]);
-            *fds[i] = -1;
-        }
-    }
-    return out_ >= 0 || err_ >= 0;
-}
-
-bool ToolProcess::WaitFor(const std::string& stream, const std::string& text, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (stream.find(text) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || !ReadSome(static_cast<int>(std::min<long long>(left, 100)))) {
-            return stream.find(text) != std::string::npos;
-        }
-    }
-    return true;
-}
-
-bool ToolProcess::WaitForError(const std::string& text, std::chrono::milliseconds limit) { return WaitFor(outcome_.err, text, limit); }
-bool ToolProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) { return WaitFor(outcome_.out, text, limit); }
-
-void ToolProcess::Signal(int signal) {
-    if (pid_ > 0) {
-        ::kill(pid_, signal);
-    }
-}
-
-Outcome ToolProcess::Finish() {
-    Write("");
-    while (ReadSome(-1)) {
-    }
-    if (pid_ > 0) {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        outcome_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return outcome_;
-}
+ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+    : ChildProcess(ToolWords(arguments), ToolEnvironment(environment)) {}
 
 Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const std::string& input) {
     ToolProcess tool(arguments, environment);

@@ -2,12 +2,10 @@
 // output and exit code captured (or followed while it runs, to interrupt it), the simulator
 // kept running for the length of a test.
 //
-// Every child ends with its test: the harness kills and reaps what is still running when its
-// object goes, and on Linux each child also asks the kernel for SIGKILL when the test program
-// dies (a crash runs no destructor), so that none holds the test runner's output open.
-// On Windows the tests run under wine and start kvx7ctl.exe directly; kvx7-sim and
-// pseudo-terminals are Linux only, so there Simulator never starts and the suites that need
-// it are left out (tests/cli/CMakeLists.txt).
+// Every child ends with its test: on Linux both are started by serial/child_process.h, which
+// sees that none outlives it. On Windows the tests run under wine and start kvx7ctl.exe
+// directly; kvx7-sim and pseudo-terminals are Linux only, so there Simulator never starts and
+// the suites that need it are left out (tests/cli/CMakeLists.txt).
 #ifndef KVX7_TESTS_CLI_TOOL_PROCESS_H
 #define KVX7_TESTS_CLI_TOOL_PROCESS_H
 
@@ -16,17 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "serial/child_process.h"
 #ifndef _WIN32
 #include "serial/simulator_process.h"
 #endif
 
 namespace kvx7::cli_test {
 
-struct Outcome {
-    int exitCode = -1;  // -1: did not run or did not exit normally
-    std::string out;
-    std::string err;
-};
+using kvx7::test::Outcome;
 
 // Runs kvx7ctl with the arguments and an environment without any of the driver's variables
 // (FTD2XX_VIRTUAL, FTD2XX_PORTS, FTD2XX_TRACE) but those given as NAME=VALUE; input goes to
@@ -35,35 +30,11 @@ Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std
                 const std::string& input = "");
 
 #ifndef _WIN32
-// kvx7ctl started and followed while it runs: wait for a text on its stderr, send it a signal
-// as a terminal's Ctrl-C would, then collect the rest.
-class ToolProcess {
+// kvx7ctl started and followed while it runs, with the environment RunTool gives it: wait
+// for a text on its stderr, send it a signal as a terminal's Ctrl-C would, then collect the rest.
+class ToolProcess : public kvx7::test::ChildProcess {
 public:
     ToolProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
-    ~ToolProcess();
-    ToolProcess(const ToolProcess&) = delete;
-    ToolProcess& operator=(const ToolProcess&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // Writes to its standard input and closes it.
-    void Write(const std::string& input);
-    // Reads its output until its stderr holds the text; false when it ends or the time runs out first.
-    bool WaitForError(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // The same for its stdout.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20));
-    void Signal(int signal);
-    // Reads to the end of its output and waits for it to exit.
-    Outcome Finish();
-
-private:
-    bool ReadSome(int timeoutMs);  // false once both streams are closed
-    bool WaitFor(const std::string& stream, const std::string& text, std::chrono::milliseconds limit);
-
-    int pid_ = -1;
-    int stdin_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    Outcome outcome_;
 };
 #endif
 

@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KVX7_DLL64.h"
+#include "serial/child_process.h"
 #include "serial/simulator_process.h"
 
 namespace kvx7::test {
@@ -33,70 +31,12 @@ using ::testing::StartsWith;
 constexpr int kExitUsage = 1;
 constexpr int kExitFileError = 4;
 
-struct Outcome {
-    int exitCode = -1;  // -1: did not exit by itself within 10 s
-    std::string out;
-    std::string err;
-};
-
-// Runs kvx7-sim with the options to its end, for starts it must refuse.
+// Runs kvx7-sim with the options to its end, for starts it must refuse; one that has not
+// ended by itself within 10 s is killed and its exit code is -1.
 Outcome RunToTheEnd(const std::vector<std::string>& options) {
-    Outcome outcome;
-    int out[2];
-    int err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) {
-        return outcome;
-    }
     std::vector<std::string> words{KVX7_SIM_PATH};
     words.insert(words.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, KVX7_SIM_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned == 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-        std::string* texts[2] = {&outcome.out, &outcome.err};
-        while ((streams[0].fd >= 0 || streams[1].fd >= 0) && std::chrono::steady_clock::now() < deadline) {
-            if (::poll(streams, 2, 100) <= 0) {
-                continue;
-            }
-            for (int i = 0; i < 2; ++i) {
-                if (streams[i].revents == 0) {
-                    continue;
-                }
-                char block[4096];
-                const ssize_t n = ::read(streams[i].fd, block, sizeof block);
-                if (n > 0) {
-                    texts[i]->append(block, static_cast<std::size_t>(n));
-                } else {
-                    streams[i].fd = -1;
-                }
-            }
-        }
-        const bool ended = streams[0].fd < 0 && streams[1].fd < 0;
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        outcome.exitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ::close(out[0]);
-    ::close(err[0]);
-    return outcome;
+    return ChildProcess(std::move(words)).Finish(std::chrono::seconds(10));
 }
 
 // ---- Usage errors ------------------------------------------------------------------------------

@@ -8,16 +8,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "serial/child_process.h"
 
 namespace kvx7::test {
 
@@ -31,21 +31,7 @@ public:
         }
         std::vector<std::string> words{KVX7_SIM_PATH};
         words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // In the child only calls that are safe after a fork.
-            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || ::dup2(out[1], STDOUT_FILENO) < 0) {
-                ::_exit(127);
-            }
-            ::execve(KVX7_SIM_PATH, argv.data(), environ);
-            ::_exit(127);
-        }
+        pid_ = Spawn(std::move(words), InheritedEnvironment(), -1, out[1], -1);
         ::close(out[1]);
         output_ = out[0];
         if (pid_ < 0) {
@@ -102,13 +88,7 @@ public:
     }
 
     // Ends it at once, as a crash or an unplugged cable would.
-    void Kill() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    void Kill() { KillAndReap(pid_); }
 
 private:
     pid_t pid_ = -1;
