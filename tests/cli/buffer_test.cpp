@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "svg_text.h"
 #include "tool_process.h"
 
 namespace kvx7::cli_test {
@@ -462,40 +463,6 @@ TEST_F(SimulatedController, LimitDataSetThenGetGivesTheFilesValuesBack) {
                            "2,0.500000,1.500000,-0.250000,-0.800000\n"
                            "3,0.500000,-0.000001,-999.999999,-0.800000\n"
                            "4,0.500000,0.800000,-0.500000,-0.800000\n");
-}
-
-// The vertices of the plot's polyline, and the attributes of its elements: plain string
-// searches, as an SVG of many points is too long a text for a backtracking regex.
-std::string Attribute(std::string_view element, std::string_view name) {
-    const std::string key = " " + std::string(name) + "=\"";
-    const std::size_t start = element.find(key);
-    if (start == std::string_view::npos) {
-        return "";
-    }
-    const std::size_t value = start + key.size();
-    return std::string(element.substr(value, element.find('"', value) - value));
-}
-// Every element that starts with this text ("<line class=\"axis\""), up to its closing '>'.
-std::vector<std::string_view> Elements(std::string_view svg, std::string_view start) {
-    std::vector<std::string_view> elements;
-    for (std::size_t at = svg.find(start); at != std::string_view::npos; at = svg.find(start, at + 1)) {
-        elements.push_back(svg.substr(at, svg.find('>', at) - at));
-    }
-    return elements;
-}
-std::vector<std::pair<double, double>> Vertices(const std::string& plot) {
-    std::vector<std::pair<double, double>> vertices;
-    const std::vector<std::string_view> polylines = Elements(plot, "<polyline ");
-    if (polylines.size() == 1) {
-        std::stringstream points(Attribute(polylines[0], "points"));
-        double x = 0;
-        double y = 0;
-        char comma = 0;
-        while (points >> x >> comma >> y) {
-            vertices.emplace_back(x, y);
-        }
-    }
-    return vertices;
 }
 
 TEST_F(SimulatedController, ThePlotDrawsThePointsBetweenItsAxes) {

@@ -1,6 +1,5 @@
 // The SVG plot of buffer fetch --svg, read as a person would look at it: round steps on both
 // axes, the values between them, and a sensible picture of a single point and of a flat line.
-// The SVG is taken apart with plain string searches (a plot of many points is long).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "svg_text.h"
 #include "tool_process.h"
 
 namespace kvx7::cli_test {
@@ -18,33 +18,11 @@ namespace {
 using ::testing::HasSubstr;
 using Json = nlohmann::json;
 
-// The value of attribute name in the element that starts at from.
-std::string Attribute(const std::string& svg, std::size_t from, const std::string& name) {
-    const std::size_t end = svg.find('>', from);
-    const std::string key = " " + name + "=\"";
-    const std::size_t at = svg.find(key, from);
-    if (at == std::string::npos || at > end) {
-        return "";
-    }
-    const std::size_t start = at + key.size();
-    return svg.substr(start, svg.find('"', start) - start);
-}
-
-// Every element that starts with opening ("<circle", "<text class=\"point-label\""), by where
-// it starts.
-std::vector<std::size_t> Elements(const std::string& svg, const std::string& opening) {
-    std::vector<std::size_t> found;
-    for (std::size_t at = svg.find(opening); at != std::string::npos; at = svg.find(opening, at + 1)) {
-        found.push_back(at);
-    }
-    return found;
-}
-
 // The text of the labels of one axis, in the order drawn.
 std::vector<double> Labels(const std::string& svg, const std::string& kind) {
     std::vector<double> labels;
-    for (const std::size_t at : Elements(svg, "<text class=\"" + kind + "\"")) {
-        const std::size_t start = svg.find('>', at) + 1;
+    for (const std::string_view label : Elements(svg, "<text class=\"" + kind + "\"")) {
+        const std::size_t start = static_cast<std::size_t>(label.data() - svg.data()) + label.size() + 1;  // after its '>'
         labels.push_back(std::stod(svg.substr(start, svg.find('<', start) - start)));
     }
     return labels;
@@ -56,29 +34,13 @@ struct Box {
 
 // The plot area, from the two axes: the y axis first (x1 = x2), then the x axis.
 Box PlotArea(const std::string& svg) {
-    const std::vector<std::size_t> axes = Elements(svg, "<line class=\"axis\"");
+    const std::vector<std::string_view> axes = Elements(svg, "<line class=\"axis\"");
     EXPECT_EQ(axes.size(), 2u);
     if (axes.size() != 2) {
         return {};
     }
-    return {std::stod(Attribute(svg, axes[0], "x1")), std::stod(Attribute(svg, axes[0], "y1")), std::stod(Attribute(svg, axes[1], "x2")),
-            std::stod(Attribute(svg, axes[0], "y2"))};
-}
-
-std::vector<std::pair<double, double>> Vertices(const std::string& svg) {
-    std::vector<std::pair<double, double>> vertices;
-    const std::size_t polyline = svg.find("<polyline ");
-    if (polyline == std::string::npos) {
-        return vertices;
-    }
-    std::stringstream points(Attribute(svg, polyline, "points"));
-    double x = 0;
-    double y = 0;
-    char comma = 0;
-    while (points >> x >> comma >> y) {
-        vertices.emplace_back(x, y);
-    }
-    return vertices;
+    return {std::stod(Attribute(axes[0], "x1")), std::stod(Attribute(axes[0], "y1")), std::stod(Attribute(axes[1], "x2")),
+            std::stod(Attribute(axes[0], "y2"))};
 }
 
 // 1, 2 or 5 times a power of ten.
@@ -210,12 +172,12 @@ TEST_F(PlotOfARecording, ASinglePointAndAFlatLineStandInARangeAroundTheirValue) 
         const double middle = (area.top + area.bottom) / 2;
 
         // One mark a point (for a few points), the value at the height of the middle when flat.
-        const std::vector<std::size_t> marks = Elements(svg, "<circle ");
+        const std::vector<std::string_view> marks = Elements(svg, "<circle ");
         ASSERT_EQ(marks.size(), c.marks);
         const bool flat = std::all_of(values.begin(), values.end(), [&](double v) { return v == values.front(); });
         if (c.points == 1) {
-            EXPECT_NEAR(std::stod(Attribute(svg, marks[0], "cx")), (area.left + area.right) / 2, 0.01);
-            EXPECT_NEAR(std::stod(Attribute(svg, marks[0], "cy")), middle, 0.01);
+            EXPECT_NEAR(std::stod(Attribute(marks[0], "cx")), (area.left + area.right) / 2, 0.01);
+            EXPECT_NEAR(std::stod(Attribute(marks[0], "cy")), middle, 0.01);
             EXPECT_EQ(Labels(svg, "point-label"), std::vector<double>{7});
         }
         if (flat) {
