@@ -24,6 +24,11 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The one project version, as the top CMakeLists.txt declares it (empty when it declares none).
+project_version() {
+    sed -n 's/^project(KVX7 VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
     local dir="$1"

@@ -6,7 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 prepare_wine
 
-VERSION=$(sed -n 's/^project(KVX7 VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+VERSION=$(project_version)
 ARCH=$(dpkg --print-architecture)
 PACKAGES="$ROOT/dist/packages"
 WORK="$ROOT/build/package-checks"
@@ -77,7 +77,7 @@ deb_layout() {
             ok=1
         fi
     done
-    [[ -f $STAGE/usr/share/man/man1/kvx7ctl.1.gz && -f $STAGE/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake/KVX7/KVX7Config.cmake ]] ||
+    [[ -f $STAGE/usr/share/man/man1/kvx7ctl.1.gz && -f $LIBDIR/cmake/KVX7/KVX7Config.cmake ]] ||
         { echo "man page or CMake package missing"; ok=1; }
     return $ok
 }
@@ -90,10 +90,13 @@ deb_find_package() {
         LD_LIBRARY_PATH="$LIBDIR" expect_output 'SIM00001: OUT1 span' "$WORK/find_package/c_dynamic_host"
 }
 
+# pkg-config OPTIONS... on the unpacked package's kvx7.pc, its paths inside the staging root.
+staged_pkg_config() { PKG_CONFIG_SYSROOT_DIR="$STAGE" PKG_CONFIG_LIBDIR="$LIBDIR/pkgconfig" pkg-config "$@" kvx7; }
+
 deb_pkg_config() {
     local flags
-    flags=$(PKG_CONFIG_SYSROOT_DIR="$STAGE" PKG_CONFIG_LIBDIR="$LIBDIR/pkgconfig" pkg-config --cflags --libs kvx7) &&
-        [[ $(PKG_CONFIG_SYSROOT_DIR="$STAGE" PKG_CONFIG_LIBDIR="$LIBDIR/pkgconfig" pkg-config --modversion kvx7) == "$VERSION" ]] &&
+    flags=$(staged_pkg_config --cflags --libs) &&
+        [[ $(staged_pkg_config --modversion) == "$VERSION" ]] &&
         mkdir -p "$WORK/pkg-config" &&
         gcc -Wall -o "$WORK/pkg-config/c_host" "$EXAMPLES/c_host.c" $flags &&
         g++ -std=c++20 -Wall -o "$WORK/pkg-config/cpp_host" "$EXAMPLES/cpp_host.cpp" $flags &&
