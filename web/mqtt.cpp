@@ -624,19 +624,9 @@ Json ResultJson(const Json& id, const std::string& command, const Response& resp
     return result;
 }
 
+// A command refused here, before the service was asked: worded as the service words its refusals.
 Json RefusedJson(const Json& id, const std::string& command, const std::string& detail) {
-    return {{"id", id},
-            {"command", command},
-            {"ok", false},
-            {"error", command + ": KVX7_ERR_PARAMETER (5), " + detail},
-            {"operation", command},
-            {"export", nullptr},
-            {"result", "KVX7_ERR_PARAMETER"},
-            {"result-number", KVX7_ERR_PARAMETER},
-            {"controller-code", nullptr},
-            {"meaning", nullptr},
-            {"detail", detail},
-            {"hint", nullptr}};
+    return ResultJson(id, command, RefusalResponse(400, command, detail));
 }
 
 bool PlainName(const std::string& name) {

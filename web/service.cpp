@@ -980,6 +980,10 @@ const std::string* Request::header(std::string_view name) const {
     return found == headers.end() ? nullptr : &found->second;
 }
 
+Response RefusalResponse(int status, const std::string& operation, const std::string& detail) {
+    return ProblemResponse(Refused(status, operation, detail));
+}
+
 const std::vector<std::pair<std::string, std::string>>& SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers = {
         {"Content-Security-Policy",

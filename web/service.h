@@ -73,6 +73,10 @@ private:
     std::vector<Asset> assets_;
 };
 
+// The error response of a request refused before anything was sent, with the fields of every
+// error the service answers; the MQTT bridge words its own refusals of a command with it.
+Response RefusalResponse(int status, const std::string& operation, const std::string& detail);
+
 // The security headers of every response: a content security policy without inline script
 // (scripts and style sheets from the page's own files only; style attributes are let through,
 // as the charting library positions its parts with them), no framing, no content sniffing, no
