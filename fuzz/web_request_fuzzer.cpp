@@ -24,6 +24,15 @@ namespace {
     std::abort();
 }
 
+// Header names and the Host header compare without regard to case.
+std::string Lowered(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower;
+}
+
 std::string_view Line(std::string_view& rest) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
@@ -49,10 +58,7 @@ kvx7web::Request Parse(std::string_view input) {
     }
     for (std::string_view line = Line(input); !line.empty(); line = Line(input)) {
         const std::size_t colon = line.find(':');
-        std::string name(line.substr(0, colon));
-        for (char& c : name) {
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
+        std::string name = Lowered(line.substr(0, colon));
         std::string_view value = colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') {
             value.remove_prefix(1);
@@ -88,10 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Violated("status outside 200 to 599", request, response);
     }
     const std::string* host = request.header("host");
-    std::string name = host == nullptr ? "" : *host;
-    for (char& c : name) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string name = host == nullptr ? "" : Lowered(*host);
     if (!name.starts_with("127.0.0.1:") && !name.starts_with("localhost:") && response.status != 403) {
         Violated("a foreign Host was not refused", request, response);
     }
