@@ -20,7 +20,6 @@
 // and order.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -99,7 +98,6 @@ std::string NotKept(const kvx7::Entry& entry) {
     return entry.writable() ? "it acts on the controller" : "it is read-only";
 }
 
-int64_t Millionths(double value) { return std::llround(value * 1e6); }
 double FromMillionths(int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
 
 // Values of points first onward as runs of equal values.
@@ -217,7 +215,7 @@ void LoadLimits(const Json& limits, Backup& backup, std::vector<std::string>& pr
                 problems.push_back(label + ": " + run[2].dump() + " is not a value within -999.999999 to 999.999999");
                 continue;
             }
-            loaded.push_back({*first, *last, Millionths(run[2].get<double>())});
+            loaded.push_back({*first, *last, kvx7::ToMillionths(run[2].get<double>())});
         }
     }
 }
@@ -386,7 +384,7 @@ std::vector<int64_t> ReadLimits(kvx7::Controller& controller, const LimitSet& se
         const std::string operation =
             command + " " + std::string(set.name) + " points " + std::to_string(first) + " to " + std::to_string(last);
         for (const double value : Attempt(operation, [&] { return controller.readLimitData(set.which, first, last); })) {
-            millionths.push_back(Millionths(value));
+            millionths.push_back(kvx7::ToMillionths(value));
         }
     }
     return millionths;
@@ -601,8 +599,6 @@ void CompareSettings(kvx7::Controller& controller, const std::vector<Saved>& sav
     }
 }
 
-std::string DecimalText(int64_t millionths) { return kvx7::ValueText(kvx7::Value{FromMillionths(millionths)}); }
-
 // The runs of points where the file's limit data and the controller's differ, each run holding
 // one value in both.
 void CompareLimits(const LimitSet& set, const std::vector<LimitRun>& runs, const std::vector<int64_t>& now, std::vector<Difference>& differences) {
@@ -614,31 +610,23 @@ void CompareLimits(const LimitSet& set, const std::vector<LimitRun>& runs, const
             given[point - 1] = true;
         }
     }
-    std::optional<Difference> open;
-    const auto close = [&] {
-        if (open) {
-            differences.push_back(std::move(*open));
-            open.reset();
-        }
-    };
-    for (uint32_t point = 1; point <= kLimitPoints; ++point) {
-        const std::size_t i = point - 1;
+    for (uint32_t first = 1; first <= kLimitPoints; ++first) {
+        const std::size_t i = first - 1;
         if (!given[i] || wanted[i] == now[i]) {
-            close();
             continue;
         }
-        if (open && open->points->second == point - 1 && Millionths(open->file.get<double>()) == wanted[i] &&
-            Millionths(open->controller.get<double>()) == now[i]) {
-            open->points->second = point;
-            open->targetLabel = "points " + std::to_string(open->points->first) + " to " + std::to_string(point);
-            continue;
+        // The run goes on while the next point differs with the same two values.
+        uint32_t last = first;
+        while (last < kLimitPoints && given[last] && wanted[last] == wanted[i] && now[last] == now[i]) {
+            ++last;
         }
-        close();
-        open = Difference{std::nullopt, std::string(set.name), std::nullopt, "point " + std::to_string(point),
-                          std::make_pair(point, point), FromMillionths(wanted[i]), FromMillionths(now[i]), DecimalText(wanted[i]),
-                          DecimalText(now[i])};
+        differences.push_back({std::nullopt, std::string(set.name), std::nullopt,
+                               first == last ? "point " + std::to_string(first)
+                                             : "points " + std::to_string(first) + " to " + std::to_string(last),
+                               std::make_pair(first, last), FromMillionths(wanted[i]), FromMillionths(now[i]),
+                               kvx7::FormatMillionths(wanted[i]), kvx7::FormatMillionths(now[i])});
+        first = last;
     }
-    close();
 }
 
 }  // namespace
