@@ -26,8 +26,6 @@
 namespace kvx7ctl {
 namespace {
 
-// Ctrl-C while waiting for a recording to end: 128 + SIGINT, as shells report it.
-
 constexpr ConfigureOption kConfigureOptions[] = {
     {"--sampling-cycle", "cmn-sampling-cycle", ""},
     {"--mode", "buffering-mode", ""},
@@ -181,6 +179,15 @@ void WriteFile(const std::string& command, const std::string& path, WriteFunctio
 }
 
 std::string Destination(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// Values in millionths as the JSON numbers of --json output.
+Json MillionthsJson(const std::vector<int64_t>& millionths) {
+    Json list = Json::array();
+    for (const int64_t value : millionths) {
+        list.push_back(static_cast<double>(value) / 1e6);
+    }
+    return list;
+}
 
 // ---- Fetch ------------------------------------------------------------------------------------
 
@@ -388,11 +395,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
                      {"csv", keep && csvFile ? Json(options.output) : Json(nullptr)},
                      {"svg", keep && !options.svg.empty() ? Json(options.svg) : Json(nullptr)}};
         if (!csvFile) {
-            Json list = Json::array();
-            for (const int64_t value : values) {
-                list.push_back(static_cast<double>(value) / 1e6);
-            }
-            json["values"] = std::move(list);
+            json["values"] = MillionthsJson(values);
         }
         std::cout << json.dump(2) << '\n';
     } else if (complete) {
@@ -614,11 +617,7 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
         Json json = {{"from", options.from}, {"to", last}, {"points", count}, {"csv", csvFile ? Json(options.output) : Json(nullptr)}};
         if (!csvFile) {
             for (std::size_t set = 0; set < std::size(kLimitSets); ++set) {
-                Json list = Json::array();
-                for (const int64_t value : values[set]) {
-                    list.push_back(static_cast<double>(value) / 1e6);
-                }
-                json[std::string(kLimitSets[set].column)] = std::move(list);
+                json[std::string(kLimitSets[set].column)] = MillionthsJson(values[set]);
             }
         }
         std::cout << json.dump(2) << '\n';
