@@ -121,8 +121,6 @@ public:
         return {};
     }
 
-    const std::string& path() const { return path_; }
-
 private:
     std::string Problem(const std::string& reason) const { return "--memories " + path_ + ": " + reason; }
 
