@@ -4,11 +4,8 @@
 #include <windows.h>
 #endif
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -204,37 +201,6 @@ int Simulator::Stop() { return -1; }
 void Simulator::Kill() {}
 
 #endif  // _WIN32
-
-TempFolder::TempFolder() {
-    // A new folder under a random name: created by this call and no other.
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        std::ostringstream name;
-        name << "kvx7ctl-test-" << std::hex << random();
-        std::error_code error;
-        if (std::filesystem::create_directory(base / name.str(), error)) {
-            path_ = base / name.str();
-        }
-    }
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

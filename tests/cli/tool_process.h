@@ -10,11 +10,11 @@
 #define KVX7_TESTS_CLI_TOOL_PROCESS_H
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "serial/child_process.h"
+#include "serial/test_files.h"
 #ifndef _WIN32
 #include "serial/simulator_process.h"
 #endif
@@ -60,22 +60,9 @@ private:
 #endif
 };
 
-// A folder of its own for a test's files, removed afterwards.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
+using kvx7::test::ReadFile;
+using kvx7::test::TempFolder;
+using kvx7::test::WriteFile;
 // The lines of a text, LF or CR LF line ends.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -3,22 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "KVX7_DLL64.h"
 #include "serial/child_process.h"
 #include "serial/simulator_process.h"
+#include "serial/test_files.h"
 
 namespace kvx7::test {
 namespace {
@@ -76,57 +75,15 @@ TEST(SimulatorHelp, NamesTheProgramAndItsExitCodes) {
 
 // ---- The memories file ---------------------------------------------------------------------------
 
-// A folder of its own for a test's files, removed with what is in it.
-class Folder {
-public:
-    Folder() {
-        std::string pattern = ::testing::TempDir() + "kvx7-sim-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
+// The names of what is in the folder.
+std::vector<std::string> Names(const TempFolder& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path(), error)) {
+        names.push_back(entry.path().filename().string());
     }
-    ~Folder() {
-        if (!path_.empty()) {
-            ::chmod(path_.c_str(), 0700);
-            for (const std::string& name : Names()) {
-                const std::string path = *this / name;
-                if (::unlink(path.c_str()) != 0) {
-                    ::rmdir(path.c_str());
-                }
-            }
-            ::rmdir(path_.c_str());
-        }
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        if (DIR* dir = ::opendir(path_.c_str()); dir != nullptr) {
-            while (const dirent* entry = ::readdir(dir)) {
-                const std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.push_back(name);
-                }
-            }
-            ::closedir(dir);
-        }
-        return names;
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return names;
 }
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool HasLine(const std::string& text, const std::string& line) { return ("\n" + text).find("\n" + line + "\n") != std::string::npos; }
 
@@ -160,14 +117,14 @@ public:
 
 struct RefusedPath {
     const char* name;
-    std::string (*path)(const Folder& folder);
+    std::string (*path)(const TempFolder& folder);
     const char* reason;  // the operating system's words for it
 };
 
 class RefusedMemoriesPath : public ::testing::TestWithParam<RefusedPath> {};
 
 TEST_P(RefusedMemoriesPath, IsRefusedAtStartWithTheReason) {
-    Folder folder;
+    TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
     ASSERT_EQ(::mkdir((folder / "a-folder").c_str(), 0700), 0);
     WriteFile(folder / "a-file", "text\n");
@@ -180,17 +137,17 @@ TEST_P(RefusedMemoriesPath, IsRefusedAtStartWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RefusedMemoriesPath,
-    ::testing::Values(RefusedPath{"Folder", [](const Folder& f) { return f / "a-folder"; }, "Is a directory"},
-                      RefusedPath{"MissingFolder", [](const Folder& f) { return f / "none/memories.txt"; }, "No such file or directory"},
-                      RefusedPath{"FileAsFolder", [](const Folder& f) { return f / "a-file/memories.txt"; }, "Not a directory"},
-                      RefusedPath{"NoFile", [](const Folder&) { return std::string("/dev/null"); }, "not a regular file"}),
+    ::testing::Values(RefusedPath{"Folder", [](const TempFolder& f) { return f / "a-folder"; }, "Is a directory"},
+                      RefusedPath{"MissingFolder", [](const TempFolder& f) { return f / "none/memories.txt"; }, "No such file or directory"},
+                      RefusedPath{"FileAsFolder", [](const TempFolder& f) { return f / "a-file/memories.txt"; }, "Not a directory"},
+                      RefusedPath{"NoFile", [](const TempFolder&) { return std::string("/dev/null"); }, "not a regular file"}),
     [](const ::testing::TestParamInfo<RefusedPath>& info) { return info.param.name; });
 
 TEST(MemoriesFile, AFolderThatCannotBeWrittenIsRefusedAtStart) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind the superuser";
     }
-    Folder folder;
+    TempFolder folder;
     ASSERT_EQ(::chmod(folder.path().c_str(), 0500), 0);
     const Outcome outcome = RunToTheEnd({"--memories", folder / "memories.txt"});
     EXPECT_EQ(outcome.exitCode, kExitFileError);
@@ -198,7 +155,7 @@ TEST(MemoriesFile, AFolderThatCannotBeWrittenIsRefusedAtStart) {
 }
 
 TEST(MemoriesFile, TextThatHoldsNoMemoriesIsRefusedAndKept) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder / "memories.txt";
     WriteFile(file, "shopping list\n");
     const Outcome outcome = RunToTheEnd({"--memories", file});
@@ -208,7 +165,7 @@ TEST(MemoriesFile, TextThatHoldsNoMemoriesIsRefusedAndKept) {
 }
 
 TEST(MemoriesFile, AMissingFileIsCreatedAtStart) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder / "memories.txt";
     WithMemories controller(file);
     ASSERT_TRUE(controller.opened);
@@ -216,7 +173,7 @@ TEST(MemoriesFile, AMissingFileIsCreatedAtStart) {
 }
 
 TEST(MemoriesFile, EachSaveAndInitialiseIsInTheFileWhileTheSimulatorRuns) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder / "memories.txt";
     WithMemories controller(file);
     ASSERT_TRUE(controller.opened);
@@ -228,11 +185,11 @@ TEST(MemoriesFile, EachSaveAndInitialiseIsInTheFileWhileTheSimulatorRuns) {
     controller.Initialise(0);
     EXPECT_EQ(controller.Averaging(0), 0u);
     EXPECT_TRUE(HasLine(ReadFile(file), "memory 00 4 RAV 00000")) << "an initialisation is kept";
-    EXPECT_THAT(folder.Names(), ::testing::ElementsAre("memories.txt")) << "no temporary file left beside it";
+    EXPECT_THAT(Names(folder), ::testing::ElementsAre("memories.txt")) << "no temporary file left beside it";
 }
 
 TEST(MemoriesFile, KilledAfterASaveTheNextStartHasTheMemory) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder / "memories.txt";
     {
         WithMemories controller(file);
@@ -248,7 +205,7 @@ TEST(MemoriesFile, KilledAfterASaveTheNextStartHasTheMemory) {
 }
 
 TEST(MemoriesFile, AnEmptyFileStartsWithTheDefaultsAndAHandWrittenOneIsLeftAsItIs) {
-    Folder folder;
+    TempFolder folder;
     const std::string file = folder / "memories.txt";
     WriteFile(file, "");
     {
