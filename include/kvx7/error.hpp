@@ -67,13 +67,11 @@ inline std::string ResultName(uint32_t result, int32_t controllerCode, ResultCon
     if (result == KVX7_OK) {
         return "KVX7_OK";
     }
-    if (context == ResultContext::Api && result == KVX7_ERR_PARAMETER) {
-        return "KVX7_ERR_PARAMETER";
-    }
-    // A link or maintenance call answers 5 both for an argument it refused (a null pointer,
-    // a wrong access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
-    if (context == ResultContext::Link && result == KVX7_ERR_PARAMETER) {
-        return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
+    // 5 is only known to be the library's refusal when the C++ API refused; an export answers
+    // it both for an argument it refused (a null pointer, a value outside the limits, a wrong
+    // access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
+    if (result == KVX7_ERR_PARAMETER) {
+        return context == ResultContext::Api ? "KVX7_ERR_PARAMETER" : "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
     }
     if (context == ResultContext::Device) {
         switch (result) {
@@ -82,8 +80,6 @@ inline std::string ResultName(uint32_t result, int32_t controllerCode, ResultCon
                 return "KVX7_ERR_CONTROLLER";
             }
             break;
-        case KVX7_ERR_PARAMETER:
-            return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
         case KVX7_ERR_COMMUNICATION:
             return "KVX7_ERR_COMMUNICATION";
         case KVX7_ERR_MEMORY:
