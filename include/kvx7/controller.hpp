@@ -53,14 +53,15 @@ namespace kvx7 {
 
 namespace detail {
 
-// Throws a failed export's result with the controller code that the call left behind.
-inline void Check(KVX7_DWORD result, std::string_view exportName, ResultContext context) {
+// Throws a failed export's result with the controller code that the call left behind, and
+// why it failed where that is known (the driver's reason for a failed open).
+inline void Check(KVX7_DWORD result, std::string_view exportName, ResultContext context, std::string why = {}) {
     if (result == KVX7_OK) {
         return;
     }
     int32_t controllerCode = 0;
     KVX7_GetLastError(&controllerCode);
-    throw Error(std::string(exportName), static_cast<uint32_t>(result), controllerCode, context);
+    throw Error(std::string(exportName), static_cast<uint32_t>(result), controllerCode, context, std::move(why));
 }
 
 template <typename... F>
@@ -95,9 +96,14 @@ inline std::string DriverOpenFailure() {
     return text;
 }
 
-// Serial numbers the driver lists fit well within this; the buffer is cleared and closed so
-// that a driver that writes no terminator cannot make the text run on.
-inline constexpr std::size_t kSerialBufferSize = 64;
+// The serial number of list entry index. The buffer is cleared and closed so that a driver
+// that writes no terminator cannot make the text run on.
+inline std::string SerialNumberAt(KVX7_DWORD index) {
+    std::array<char, KVX7_SERIAL_NUMBER_SIZE> serial{};
+    Check(KVX7_GetSerialNumber(index, serial.data()), "KVX7_GetSerialNumber", ResultContext::Link);
+    serial.back() = '\0';
+    return serial.data();
+}
 
 }  // namespace detail
 
@@ -113,10 +119,7 @@ inline std::vector<ControllerInfo> list() {
     detail::Check(KVX7_GetCount(&count), "KVX7_GetCount", ResultContext::Link);
     std::vector<ControllerInfo> found;
     for (KVX7_DWORD index = 0; index < count; ++index) {
-        std::array<char, detail::kSerialBufferSize> serial{};
-        detail::Check(KVX7_GetSerialNumber(index, serial.data()), "KVX7_GetSerialNumber", ResultContext::Link);
-        serial.back() = '\0';
-        found.push_back({static_cast<uint32_t>(index), serial.data()});
+        found.push_back({static_cast<uint32_t>(index), detail::SerialNumberAt(index)});
     }
     return found;
 }
@@ -222,12 +225,10 @@ public:
         return Opened(handle, result, "KVX7_Open", serial);
     }
     static Controller byIndex(uint32_t index) {
-        std::array<char, detail::kSerialBufferSize> serial{};
-        detail::Check(KVX7_GetSerialNumber(index, serial.data()), "KVX7_GetSerialNumber", ResultContext::Link);
-        serial.back() = '\0';
+        std::string serial = detail::SerialNumberAt(index);
         FT_HANDLE handle = nullptr;
         const KVX7_DWORD result = KVX7_OpenByIndex(index, &handle);
-        return Opened(handle, result, "KVX7_OpenByIndex", serial.data());
+        return Opened(handle, result, "KVX7_OpenByIndex", std::move(serial));
     }
 
     Controller(Controller&&) noexcept = default;
@@ -686,9 +687,7 @@ private:
             if (handle != nullptr) {
                 KVX7_Close(handle);  // a port setting failed after the open itself succeeded
             }
-            int32_t controllerCode = 0;
-            KVX7_GetLastError(&controllerCode);
-            throw Error(std::string(exportName), static_cast<uint32_t>(result), controllerCode, ResultContext::Link, reason);
+            detail::Check(result, exportName, ResultContext::Link, reason);
         }
         auto state = std::make_unique<Open>();
         state->handle = handle;
