@@ -46,11 +46,12 @@ ExportDoc Link(std::string name, std::string signature, std::string value, std::
 const std::string kPortSettings = "the handle is open with 10 000 ms read and write timeouts, 921 600 baud, 8 data bits, 1 stop bit, no "
                                   "parity, and both queues purged";
 
-ExportDoc MultiValue(std::string name, std::string signature, std::string code, int characters, int replyBytes, std::string value,
-                     std::string kvx7ctl) {
+// Both outputs' characters in one buffer; the declaration from the export itself.
+ExportDoc MultiValue(std::string name, KVX7_DWORD (*read)(FT_HANDLE, char*, unsigned char), std::string code, int characters,
+                     int replyBytes, std::string value, std::string kvx7ctl) {
     ExportDoc doc;
     doc.name = std::move(name);
-    doc.signature = std::move(signature);
+    doc.signature = Declaration(doc.name, read, {"ftHandle", "lpBuffer", "bBcc"});
     doc.family = "state";
     doc.shape = "both-outputs";
     doc.access = "read";
@@ -75,10 +76,12 @@ ExportDoc MultiValue(std::string name, std::string signature, std::string code, 
     return doc;
 }
 
-ExportDoc LimitData(std::string name, std::string signature, std::string read, std::string write) {
+// One set of per-point limit data; the declaration from the export itself.
+ExportDoc LimitData(std::string name, KVX7_DWORD (*call)(FT_HANDLE, KVX7_DWORD, BufferLimitBlock*, unsigned char), std::string read,
+                    std::string write) {
     ExportDoc doc;
     doc.name = std::move(name);
-    doc.signature = std::move(signature);
+    doc.signature = Declaration(doc.name, call, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"});
     doc.family = "buffering";
     doc.shape = "limit-block";
     doc.access = "read-write";
@@ -191,14 +194,11 @@ std::vector<ExportDoc> OtherExports() {
                         {{kOk, "always, even when the purge failed"}}));
 
     // ---- Both outputs in one request ----------------------------------------------------------------
-    docs.push_back(MultiValue("KVX7_Get2OutMeasureValue",
-                              Declaration("KVX7_Get2OutMeasureValue", &KVX7_Get2OutMeasureValue, {"ftHandle", "lpBuffer", "bBcc"}), "RMA",
-                              22, 32,
+    docs.push_back(MultiValue("KVX7_Get2OutMeasureValue", &KVX7_Get2OutMeasureValue, "RMA", 22, 32,
                               "22 characters, checked but not converted: 0-10 OUT1's measured value, 11-21 OUT2's, each decimal text "
                               "(sign, three digits, '.', six digits: `+012.345678`)",
                               "none"));
-    docs.push_back(MultiValue("KVX7_GetOutAll", Declaration("KVX7_GetOutAll", &KVX7_GetOutAll, {"ftHandle", "lpBuffer", "bBcc"}), "RMB",
-                              34, 44,
+    docs.push_back(MultiValue("KVX7_GetOutAll", &KVX7_GetOutAll, "RMB", 34, 44,
                               "34 characters, 17 for each output, OUT1's from 0 and OUT2's from 17: +0 to +10 the measured value "
                               "(decimal text), +11 High, +12 Go, +13 Low, +14 external output 1, +15 external output 2 (each '0' or "
                               "'1'), +16 alarm ('0' when the controller sent '0', otherwise '1')",
@@ -234,18 +234,10 @@ std::vector<ExportDoc> OtherExports() {
     }
 
     // ---- Per-point limit data ----------------------------------------------------------------------------
-    docs.push_back(LimitData("KVX7_BufferUpperLimit1Data",
-                             Declaration("KVX7_BufferUpperLimit1Data", &KVX7_BufferUpperLimit1Data, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"}),
-                             "RHZ", "WHZ"));
-    docs.push_back(LimitData("KVX7_BufferUpperLimit2Data",
-                             Declaration("KVX7_BufferUpperLimit2Data", &KVX7_BufferUpperLimit2Data, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"}),
-                             "RHY", "WHY"));
-    docs.push_back(LimitData("KVX7_BufferLowerLimit1Data",
-                             Declaration("KVX7_BufferLowerLimit1Data", &KVX7_BufferLowerLimit1Data, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"}),
-                             "RLZ", "WLZ"));
-    docs.push_back(LimitData("KVX7_BufferLowerLimit2Data",
-                             Declaration("KVX7_BufferLowerLimit2Data", &KVX7_BufferLowerLimit2Data, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"}),
-                             "RLY", "WLY"));
+    docs.push_back(LimitData("KVX7_BufferUpperLimit1Data", &KVX7_BufferUpperLimit1Data, "RHZ", "WHZ"));
+    docs.push_back(LimitData("KVX7_BufferUpperLimit2Data", &KVX7_BufferUpperLimit2Data, "RHY", "WHY"));
+    docs.push_back(LimitData("KVX7_BufferLowerLimit1Data", &KVX7_BufferLowerLimit1Data, "RLZ", "WLZ"));
+    docs.push_back(LimitData("KVX7_BufferLowerLimit2Data", &KVX7_BufferLowerLimit2Data, "RLY", "WLY"));
 
     // ---- Buffered data reads ------------------------------------------------------------------------------
     docs.push_back(BufferedRead(
