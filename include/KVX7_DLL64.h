@@ -40,9 +40,9 @@
  *   Values to write and values read back are checked against each command's limits.
  *
  * Threads
- *   The library starts no threads, keeps no per-thread state and takes no locks. Each call
- *   runs to completion on the caller's thread; it waits only inside the driver's reads and
- *   writes, each bounded by the port timeouts.
+ *   The library starts no threads. Each call runs to completion on the caller's thread; it
+ *   waits only inside the driver's reads and writes, each bounded by the port timeouts (and,
+ *   on a handle whose last exchange failed, the short waits of "Late replies" below).
  *   - Any export may be called from any thread. A handle belongs to no thread: it may be
  *     opened on one, used on another and closed on a third.
  *   - Calls on different handles may run at the same time, one thread per handle.
@@ -52,10 +52,29 @@
  *   - KVX7_GetCount, KVX7_GetSerialNumber, KVX7_Open, KVX7_OpenByIndex and the version
  *     request (MAINT_GET_VERSION) use no open handle; they may run beside the other calls
  *     (our ftd2xx driver allows it; another driver may ask for more care).
- *   - The last result is one per process, not per thread: KVX7_GetLastError reports
- *     whichever call of any thread stored last. With several threads, use each call's
- *     return value; read KVX7_GetLastError only for the controller error code, right after
- *     a call returned KVX7_ERR_CONTROLLER and while no other thread calls.
+ *   - The last result is kept for the process and for each thread. KVX7_GetLastError
+ *     called on a thread that has made a call reports that thread's own latest call,
+ *     whatever other threads did since; on a thread that has made none it reports whichever
+ *     call of any thread stored last. So a host of one thread sees what it always saw, and a
+ *     thread may read the controller error code after its own failed call at any time.
+ *
+ * Late replies
+ *   A controller may answer after the read timeout (busy, a long calibration, a slow USB
+ *   bridge). The library never returns such a late reply as the reply of a later request:
+ *   - An exchange that fails after its request was written (a write, read or reply check
+ *     failed; not a refused argument, not an error reply) marks its handle as out of step.
+ *   - The next exchange on that handle first lets the line go quiet: it discards what
+ *     arrives until nothing has come for 50 ms (for at most 2 s), then sends. After its reply
+ *     it waits up to 50 ms for more bytes: a reply followed at once by another was late, and
+ *     is dropped for the one after it (a counted binary or rapid transfer with bytes behind
+ *     it fails with KVX7_ERR_COMMUNICATION instead). A reply that stands alone completes the
+ *     exchange and brings the handle back in step.
+ *   - So a call after a failure returns its own value or KVX7_ERR_COMMUNICATION, never the
+ *     value of an earlier request; a call that follows a good exchange waits, reads and
+ *     purges nothing more than before. Retrying a failed read is safe: the retry waits for
+ *     the line to go quiet before it asks again.
+ *   - KVX7_Open, KVX7_OpenByIndex and KVX7_Close start a handle in step. The out-of-step
+ *     mark is the only state the library keeps per handle.
  *
  * Timeouts
  *   KVX7_Open and KVX7_OpenByIndex set 10 000 ms read and write timeouts; a reply byte
@@ -158,9 +177,10 @@ typedef struct MaintenanceRequest {
 
 /* ---- Last result ------------------------------------------------------------------ */
 
-/* Returns the result of the latest call of any other export and, when lpControllerError is
- * not null, writes the controller error code received during that call: 0 for none, -1
- * when the code characters did not convert. Changes nothing; sets no last result. */
+/* Returns the result of the latest call of any other export made on this thread (on a thread
+ * that has made none: of any thread) and, when lpControllerError is not null, writes the
+ * controller error code received during that call: 0 for none, -1 when the code characters
+ * did not convert. Changes nothing; sets no last result. */
 KVX7_API KVX7_DWORD KVX7_GetLastError(int32_t *lpControllerError);
 
 /* ---- Link: discovery and connection ------------------------------------------------- */

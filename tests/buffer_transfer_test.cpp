@@ -324,7 +324,11 @@ TEST_F(TransferTest, BinaryShortAndLongReplies) {
     EXPECT_EQ(KVX7_GetBufferBinaryData(driver.handle(), 0, &block, 1), KVX7_ERR_COMMUNICATION);
     EXPECT_TRUE(UntouchedFrom(0));
     EXPECT_EQ(LastTrace(), TraceCapture::available() ? "KVX7_GetBufferBinaryData(), <ERROR : Receive faiiled>\n" : "");
+}
 
+TEST_F(TransferTest, BinaryExcessAfterAFullReplyWaitsForTheNextPurge) {
+    Fill(8);
+    BufferDataBlock block{1, 2, 0, buffer.data()};
     driver.Reply(WithBcc("%EE$RLC12345678") + "extra");
     EXPECT_EQ(KVX7_GetBufferBinaryData(driver.handle(), 0, &block, 1), KVX7_OK);
     EXPECT_EQ(Written(8), "12345678");

@@ -1,6 +1,8 @@
 // The last-result state as KVX7_GetLastError reports it after each kind of outcome.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KVX7_DLL64.h"
 #include "support/fake_driver.h"
 
@@ -63,6 +65,36 @@ TEST_F(LastErrorTest, DriverStatusIsTheLastResultItself) {
     int32_t code = 99;
     EXPECT_EQ(KVX7_GetLastError(&code), 17u);
     EXPECT_EQ(code, 0);
+}
+
+// Each thread that has called reads its own latest call; one that has not reads the latest
+// of any thread, as a host of one thread always has.
+TEST_F(LastErrorTest, AThreadReadsItsOwnLastCallWhateverOthersDid) {
+    driver.Reply("%EE!09\r");
+    ASSERT_EQ(KVX7_GetOutAll(driver.handle(), buffer, 1), KVX7_ERR_CONTROLLER);
+
+    KVX7_DWORD otherResult = 99;
+    int32_t otherCode = 99;
+    std::thread other([&] {
+        driver.Fail("FT_Write", 2, 17);  // this thread's call fails in the driver
+        char values[22];
+        EXPECT_EQ(KVX7_Get2OutMeasureValue(driver.handle(), values, 1), 17u);
+        otherResult = KVX7_GetLastError(&otherCode);
+    });
+    other.join();
+    EXPECT_EQ(otherResult, 17u);
+    EXPECT_EQ(otherCode, 0);
+
+    int32_t code = 0;
+    EXPECT_EQ(KVX7_GetLastError(&code), KVX7_ERR_CONTROLLER) << "this thread's call, not the other's";
+    EXPECT_EQ(code, 0x09);
+
+    KVX7_DWORD freshResult = 99;
+    int32_t freshCode = 99;
+    std::thread fresh([&] { freshResult = KVX7_GetLastError(&freshCode); });
+    fresh.join();
+    EXPECT_EQ(freshResult, 17u) << "a thread that has made no call sees the latest call of any thread";
+    EXPECT_EQ(freshCode, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "api/version_info.h"
 #include "link/d2xx.h"
 #include "link/heap.h"
+#include "link/line_step.h"
 #include "link/result.h"
 
 namespace kvx7 {
@@ -63,8 +64,13 @@ uint32_t Maintain(uint32_t dwAccessCode, MaintenanceDevice* lpDevice, Maintenanc
         return FT_Purge(handle, request.dwParam1);
     case MAINT_READ:
         return FT_Read(handle, lpDevice->lpBuffer, request.dwParam1, DriverCount(request.dwParam2));
-    case MAINT_SET_TIMEOUTS:
-        return FT_SetTimeouts(handle, request.dwParam1, request.dwParam2);
+    case MAINT_SET_TIMEOUTS: {
+        const FT_STATUS status = FT_SetTimeouts(handle, request.dwParam1, request.dwParam2);
+        if (status == FT_OK) {
+            SetReadTimeout(handle, request.dwParam1);
+        }
+        return status;
+    }
     default:
         return FT_Write(handle, lpDevice->lpBuffer, request.dwParam1, DriverCount(request.dwParam2));
     }

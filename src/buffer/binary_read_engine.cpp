@@ -42,6 +42,10 @@ uint32_t ReadBufferDataBinary(int32_t index, FT_HANDLE ftHandle, char unitCode, 
     if (const uint32_t result = ReceiveBlock(ftHandle, reply.data(), expected, &received); result != KVX7_OK) {
         return exchange.Report(result, kBinaryReadTexts.receiveFailed);
     }
+    // A counted transfer cannot tell where a late reply in front of it ended.
+    if (exchange.Trailing()) {
+        return exchange.InvalidOperation();
+    }
     if (const uint32_t result = exchange.Classify(reply.data(), received); result != KVX7_OK) {
         return result;
     }
@@ -49,7 +53,7 @@ uint32_t ReadBufferDataBinary(int32_t index, FT_HANDLE ftHandle, char unitCode, 
         return exchange.InvalidOperation();
     }
     std::memcpy(lpBuffer, reply.data() + kReplyDataOffset, blockSize);
-    return exchange.Report(KVX7_OK, kNormalComplete);
+    return exchange.Complete(kNormalComplete);
 }
 
 }  // namespace kvx7

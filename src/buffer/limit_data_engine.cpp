@@ -74,7 +74,7 @@ uint32_t ExecBufferLimitData(int32_t index, FT_HANDLE ftHandle, char unitCode, u
         FormatPointRange(dwStartPoint, dwEndPoint, range);
         exchange.Report(KVX7_OK, "*** %s() *** <Normal Complete> Get Data=%s\n", range);
     }
-    return exchange.Report(KVX7_OK, kNormalComplete);
+    return exchange.Complete(kNormalComplete);
 }
 
 }  // namespace kvx7

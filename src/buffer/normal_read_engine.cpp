@@ -71,7 +71,7 @@ uint32_t ReadBufferDataNormal(int32_t index, FT_HANDLE ftHandle, char unitCode, 
     if (TraceObserved()) {
         TraceValues(values, points);
     }
-    return exchange.Report(KVX7_OK, kNormalComplete);
+    return exchange.Complete(kNormalComplete);
 }
 
 }  // namespace kvx7

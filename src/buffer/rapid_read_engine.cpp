@@ -42,10 +42,20 @@ uint32_t ReadBufferDataRapid(int32_t index, FT_HANDLE ftHandle, char unitCode, u
         return exchange.ShortageMemory();
     }
     uint32_t received = 0;
-    bool silent = false;
-    if (const uint32_t result = ReceiveBounded(ftHandle, reply.data(), static_cast<uint32_t>(longest), &received, &silent);
-        result != KVX7_OK) {
-        return exchange.Report(result, silent ? "%s(), <ERROR : Receive timeout>\n" : kRapidReadTexts.receiveFailed);
+    // On a line out of step, a reply that ends at its CR and is followed at once by another
+    // was a late one; a transfer cut at its bound with bytes behind it cannot be sorted out.
+    for (int dropped = 0;; ++dropped) {
+        bool silent = false;
+        if (const uint32_t result = ReceiveBounded(ftHandle, reply.data(), static_cast<uint32_t>(longest), &received, &silent);
+            result != KVX7_OK) {
+            return exchange.Report(result, silent ? "%s(), <ERROR : Receive timeout>\n" : kRapidReadTexts.receiveFailed);
+        }
+        if (!exchange.Trailing()) {
+            break;
+        }
+        if (received == 0 || reply.data()[received - 1] != kCR || dropped == Exchange::kLateFramesDropped) {
+            return exchange.InvalidOperation();
+        }
     }
     reply.data()[received] = '\0';
     if (const uint32_t result = exchange.Classify(reply.data(), received); result != KVX7_OK) {
@@ -61,7 +71,7 @@ uint32_t ReadBufferDataRapid(int32_t index, FT_HANDLE ftHandle, char unitCode, u
         return exchange.InvalidOperation();
     }
     *lpDataSize = received - static_cast<uint32_t>(kReplyOverhead);
-    return exchange.Report(KVX7_OK, "%s(), <Normal Complete> Get data Size=%d\n", static_cast<int>(*lpDataSize));
+    return exchange.Complete("%s(), <Normal Complete> Get data Size=%d\n", static_cast<int>(*lpDataSize));
 }
 
 }  // namespace kvx7

@@ -81,7 +81,7 @@ uint32_t ExecMultiValueRead(int32_t index, FT_HANDLE ftHandle, char unitCode, ch
     if (!OutputValid(lpBuffer, withStates) || !OutputValid(lpBuffer + partWidth, withStates)) {
         return exchange.InvalidOperation();
     }
-    return exchange.Report(KVX7_OK, kNormalComplete);
+    return exchange.Complete(kNormalComplete);
 }
 
 }  // namespace kvx7

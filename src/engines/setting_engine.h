@@ -65,7 +65,7 @@ uint32_t ExecSettingCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, ui
         return exchange.InvalidOperation();
     }
     if (write) {
-        return exchange.Report(KVX7_OK, Codec::kWriteComplete);
+        return exchange.Complete(Codec::kWriteComplete);
     }
 
     std::array<char, width + 1> received{};
@@ -77,7 +77,7 @@ uint32_t ExecSettingCommand(int32_t index, FT_HANDLE ftHandle, char unitCode, ui
     if (!Codec::InLimits(row, *lpData)) {
         return exchange.InvalidOperation();
     }
-    return exchange.Report(KVX7_OK, "*** %s() *** <Normal Complete> Get Data=%s\n", received.data());
+    return exchange.Complete("*** %s() *** <Normal Complete> Get Data=%s\n", received.data());
 }
 
 // Wording of the integer and count engines.

@@ -6,6 +6,7 @@
 
 #include "KVX7_DLL64.h"
 #include "link/d2xx.h"
+#include "link/line_step.h"
 #include "link/result.h"
 #include "link/trace.h"
 
@@ -17,8 +18,10 @@ constexpr uint32_t kReadTimeoutMs = 10000;
 constexpr uint32_t kWriteTimeoutMs = 10000;
 constexpr uint32_t kBaudRate = 921600;
 
-// Applies the port settings in order; the first failing one ends it with its status.
+// Applies the port settings in order; the first failing one ends it with its status. A new
+// handle starts in step with the usual timeout, whatever an earlier one of the same value left.
 uint32_t OpenXXX(FT_HANDLE ftHandle) {
+    ForgetHandle(ftHandle);
     if (const FT_STATUS status = FT_SetTimeouts(ftHandle, kReadTimeoutMs, kWriteTimeoutMs); status != FT_OK) {
         TraceLog("KVX7_OpenXXX(), <ERROR : FT_SetTimeouts failed>\n");
         return status;
@@ -117,6 +120,7 @@ extern "C" KVX7_API KVX7_DWORD KVX7_Close(FT_HANDLE ftHandle) {
     ClearErrorState();
     static_cast<void>(FT_Purge(ftHandle, FT_PURGE_RX | FT_PURGE_TX));
     const FT_STATUS status = FT_Close(ftHandle);
+    kvx7::ForgetHandle(ftHandle);
     TraceLog(status == FT_OK ? "KVX7_Close(), <Normal Complete>\n" : "KVX7_Close(), <ERROR : FT_Close failed>\n");
     return SetLastResult(status);
 }

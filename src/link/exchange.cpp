@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/frame.h"
+#include "link/line_step.h"
 #include "link/result.h"
 
 namespace kvx7 {
@@ -16,7 +17,24 @@ bool CheckCodeField(const char* reply, std::size_t length, std::size_t offset, b
 
 void PurgePort(FT_HANDLE ftHandle) { static_cast<void>(FT_Purge(ftHandle, FT_PURGE_RX | FT_PURGE_TX)); }
 
-uint32_t Exchange::Send(std::span<const char> frame, const char* text) const {
+Exchange::Exchange(FT_HANDLE ftHandle, const EngineTexts& texts)
+    : handle_(ftHandle), texts_(texts), outOfStep_(OutOfStep(ftHandle)) {}
+
+Exchange::~Exchange() {
+    if (sent_ && !settled_) {
+        MarkOutOfStep(handle_);
+    } else if (settled_ && outOfStep_) {
+        MarkInStep(handle_);
+    }
+}
+
+bool Exchange::Trailing() const { return outOfStep_ && MoreFollows(handle_); }
+
+uint32_t Exchange::Send(std::span<const char> frame, const char* text) {
+    if (outOfStep_) {
+        DrainUntilQuiet(handle_);  // what is still coming belongs to an exchange that failed
+    }
+    sent_ = true;
     if (texts_.traceFrames) {
         TraceLog("%s(), <Send Command : %s>\n", OperationName(), text);
     }
@@ -33,8 +51,17 @@ uint32_t Exchange::Send(std::span<const char> frame, const char* text) const {
 }
 
 uint32_t Exchange::ReceiveReply(uint32_t minimumStorage) {
-    if (const uint32_t result = ReceiveLine(handle_, reply_); result != KVX7_OK) {
-        return Report(result, texts_.receiveFailed);
+    // On a line out of step, a reply that another follows at once was a late one.
+    for (int dropped = 0;; ++dropped) {
+        if (const uint32_t result = ReceiveLine(handle_, reply_); result != KVX7_OK) {
+            return Report(result, texts_.receiveFailed);
+        }
+        if (!Trailing()) {
+            break;
+        }
+        if (dropped == kLateFramesDropped) {
+            return InvalidOperation();  // the line does not stop talking
+        }
     }
     const uint32_t length = reply_.length();
     char* data = ReserveBuffer(reply_, std::max(length + 1, minimumStorage));
@@ -48,7 +75,7 @@ uint32_t Exchange::ReceiveReply(uint32_t minimumStorage) {
     return Classify(data, length);
 }
 
-uint32_t Exchange::Classify(const char* reply, std::size_t length) const {
+uint32_t Exchange::Classify(const char* reply, std::size_t length) {
     switch (ClassifyReply(reply)) {
     case REPLY_NORMAL:
         return KVX7_OK;
@@ -57,6 +84,7 @@ uint32_t Exchange::Classify(const char* reply, std::size_t length) const {
         // and terminator there, which do not convert.
         const char code[2] = {length > 4 ? reply[4] : '\0', length > 5 ? reply[5] : '\0'};
         DecodeControllerError(code);
+        settled_ = true;
         return Report(KVX7_ERR_CONTROLLER, texts_.controllerError);
     }
     default:

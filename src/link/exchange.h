@@ -3,6 +3,10 @@
 // and terminate it; trace it; classify it; check its length and its BCC or "**"; convert
 // the data; trace the completion. Each engine has its own wording for some messages and
 // leaves some traces out: EngineTexts carries those differences, so the steps exist once.
+//
+// An Exchange also keeps its handle's line in step (link/line_step.h): one that fails once
+// its request was written leaves the handle marked out of step; on a handle so marked, Send
+// first lets the line go quiet and the receive drops a reply that another follows at once.
 #ifndef KVX7_LINK_EXCHANGE_H
 #define KVX7_LINK_EXCHANGE_H
 
@@ -41,7 +45,10 @@ void PurgePort(FT_HANDLE ftHandle);
 
 class Exchange {
 public:
-    Exchange(FT_HANDLE ftHandle, const EngineTexts& texts) : handle_(ftHandle), texts_(texts) {}
+    Exchange(FT_HANDLE ftHandle, const EngineTexts& texts);
+    ~Exchange();
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
 
     FT_HANDLE handle() const { return handle_; }
     const EngineTexts& texts() const { return texts_; }
@@ -56,9 +63,17 @@ public:
     uint32_t InvalidOperation() const { return Report(KVX7_ERR_COMMUNICATION, kInvalidOperation); }
     uint32_t ShortageMemory() const { return Report(KVX7_ERR_MEMORY, kShortageMemory); }
 
+    // Traces the engine's completion message and returns KVX7_OK: the reply was the
+    // exchange's own, so the line is in step.
+    template <typename... Args>
+    uint32_t Complete(const char* format, Args... args) {
+        settled_ = true;
+        return Report(KVX7_OK, format, args...);
+    }
+
     // Traces (where the engine does) and writes the request in one call. text is the frame
     // followed by a NUL.
-    uint32_t Send(std::span<const char> frame, const char* text) const;
+    uint32_t Send(std::span<const char> frame, const char* text);
 
     // Receives one reply up to its CR, makes room for at least minimumStorage bytes and a
     // NUL after it, traces it (where the engine does) and classifies it: an error reply is
@@ -66,8 +81,16 @@ public:
     // KVX7_ERR_COMMUNICATION.
     uint32_t ReceiveReply(uint32_t minimumStorage);
 
-    // Classifies a received reply; for an error reply the controller's code is decoded.
-    uint32_t Classify(const char* reply, std::size_t length) const;
+    // After a counted or bounded receive: true when the line was out of step and more bytes
+    // follow the reply at once, so that what was received may be (or begin with) a late
+    // reply. False at once, without looking, on a line in step.
+    bool Trailing() const;
+    // On a line out of step, the frames that may be dropped as late before one is taken.
+    static constexpr int kLateFramesDropped = 16;
+
+    // Classifies a received reply; for an error reply the controller's code is decoded
+    // (a whole error reply: the line is in step).
+    uint32_t Classify(const char* reply, std::size_t length);
 
     // The reply received by ReceiveReply, without its NUL.
     std::string_view reply() const { return reply_.text(); }
@@ -79,6 +102,9 @@ private:
     FT_HANDLE handle_;
     const EngineTexts& texts_;
     ResponseBuffer reply_;
+    bool outOfStep_;        // the handle was out of step when the exchange began
+    bool sent_ = false;     // the request's write was attempted
+    bool settled_ = false;  // a reply was taken as the exchange's own: complete, or an error reply
 };
 
 }  // namespace kvx7

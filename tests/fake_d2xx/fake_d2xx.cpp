@@ -28,6 +28,8 @@ struct FakeDevice {
     std::mutex lock;
     std::vector<std::string> serials{"FAKE0001"};
     std::deque<std::optional<std::string>> script;  // nullopt: silence
+    std::deque<bool> lateInScript;                  // per script entry: answered only with the next reply
+    std::string late;                               // late replies still on their way
     std::string received;                           // readable now
     std::size_t readOffset = 0;
     std::vector<Failure> failures;
@@ -77,6 +79,8 @@ FAKE_D2XX_API void FakeD2xx_Reset(void) {
     std::lock_guard guard(d.lock);
     d.serials = {"FAKE0001"};
     d.script.clear();
+    d.lateInScript.clear();
+    d.late.clear();
     d.received.clear();
     d.readOffset = 0;
     d.failures.clear();
@@ -105,12 +109,21 @@ FAKE_D2XX_API void FakeD2xx_AddReply(const char* bytes, uint32_t length) {
     FakeDevice& d = Device();
     std::lock_guard guard(d.lock);
     d.script.emplace_back(std::string(bytes, length));
+    d.lateInScript.push_back(false);
+}
+
+FAKE_D2XX_API void FakeD2xx_AddLateReply(const char* bytes, uint32_t length) {
+    FakeDevice& d = Device();
+    std::lock_guard guard(d.lock);
+    d.script.emplace_back(std::string(bytes, length));
+    d.lateInScript.push_back(true);
 }
 
 FAKE_D2XX_API void FakeD2xx_AddSilence(void) {
     FakeDevice& d = Device();
     std::lock_guard guard(d.lock);
     d.script.emplace_back(std::nullopt);
+    d.lateInScript.push_back(false);
 }
 
 FAKE_D2XX_API void FakeD2xx_PushReceived(const char* bytes, uint32_t length) {
@@ -304,10 +317,15 @@ FT_STATUS FT_Write(FT_HANDLE ftHandle, void* lpBuffer, uint32_t dwBytesToWrite, 
     }
     *lpdwBytesWritten = written;
     if (!d.script.empty()) {
-        if (d.script.front()) {
+        if (d.lateInScript.front()) {
+            d.late.append(*d.script.front());
+        } else if (d.script.front()) {
+            d.received.append(d.late);  // a controller answers in order: what was late comes first
+            d.late.clear();
             d.received.append(*d.script.front());
         }
         d.script.pop_front();
+        d.lateInScript.pop_front();
     }
     return FT_OK;
 }

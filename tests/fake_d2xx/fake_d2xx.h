@@ -44,6 +44,11 @@ FAKE_D2XX_API FT_HANDLE FakeD2xx_Handle(void);
 FAKE_D2XX_API void FakeD2xx_SetDevices(const char *serials);
 /* The reply to the next request not yet answered. */
 FAKE_D2XX_API void FakeD2xx_AddReply(const char *bytes, uint32_t length);
+/* The reply to the next request not yet answered, sent late: nothing is readable during that
+ * request's exchange; the bytes arrive together with, and just before, the next scripted
+ * reply (not silence) that a later request makes readable. A purge does not reach them
+ * before then, since they are still on their way. */
+FAKE_D2XX_API void FakeD2xx_AddLateReply(const char *bytes, uint32_t length);
 /* The next request not yet answered gets no reply. */
 FAKE_D2XX_API void FakeD2xx_AddSilence(void);
 /* Bytes readable at once, as traffic left over from before. */

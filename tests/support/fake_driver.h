@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KVX7_DLL64.h"
 #include "fake_d2xx/fake_d2xx.h"
 
 namespace kvx7::test {
@@ -20,7 +21,13 @@ struct DriverCall {
 
 class FakeDriver {
 public:
-    FakeDriver() { FakeD2xx_Reset(); }
+    // Each test starts on a handle just closed, so it is in step with the usual quiet time
+    // whatever the test before it left (the fake has one handle); the close is forgotten.
+    FakeDriver() {
+        FakeD2xx_Reset();
+        KVX7_Close(FakeD2xx_Handle());
+        FakeD2xx_Reset();
+    }
     ~FakeDriver() { FakeD2xx_Reset(); }
     FakeDriver(const FakeDriver&) = delete;
     FakeDriver& operator=(const FakeDriver&) = delete;
@@ -29,6 +36,7 @@ public:
     void Devices(const char* serials) const { FakeD2xx_SetDevices(serials); }
     void Reply(std::string_view bytes) const { FakeD2xx_AddReply(bytes.data(), static_cast<uint32_t>(bytes.size())); }
     void Silence() const { FakeD2xx_AddSilence(); }
+    void LateReply(std::string_view bytes) const { FakeD2xx_AddLateReply(bytes.data(), static_cast<uint32_t>(bytes.size())); }
     void Pending(std::string_view bytes) const { FakeD2xx_PushReceived(bytes.data(), static_cast<uint32_t>(bytes.size())); }
     void Fail(const char* function, uint32_t nth, FT_STATUS status) const { FakeD2xx_FailCall(function, nth, status); }
     void ShortWrite(uint32_t nth, uint32_t written) const { FakeD2xx_ShortWrite(nth, written); }

@@ -22,8 +22,9 @@ struct Section {
 // The families in the order of the header.
 constexpr Section kSections[] = {
     {"last-result", "The last result",
-     "Every export other than `KVX7_GetLastError` clears the process-wide last result on entry and stores its own result there "
-     "before returning it; `KVX7_GetLastError` reads it back with the controller's error code of that call."},
+     "Every export other than `KVX7_GetLastError` clears the last result on entry and stores its own result there before "
+     "returning it, for the process and for the calling thread; `KVX7_GetLastError` reads it back with the controller's error "
+     "code of that call."},
     {"link", "Link: discovery and connection",
      "These call the driver directly; no command is exchanged with the controller, and a failure returns the driver's `FT_STATUS` "
      "unchanged. The list is the driver's: entries 0 to count - 1, in the same order for `KVX7_GetSerialNumber` and "
@@ -127,7 +128,11 @@ constexpr std::string_view kReading =
     "and the numbers both the library and the driver use under "
     "[Numbers that are also driver statuses](#numbers-that-are-also-driver-statuses).\n\n"
     "One call at a time per handle: calls on one handle must not overlap, since every exchange purges the port and takes the "
-    "next reply as its own. Calls on different handles may run at the same time.\n\n";
+    "next reply as its own. Calls on different handles may run at the same time.\n\n"
+    "A late reply is never taken for a later request's: after an exchange that failed once its request was written, the next "
+    "exchange on that handle lets the line go quiet before it sends (nothing for 50 ms, at most 2 s) and drops a reply that is "
+    "followed at once by another, so it returns its own value or `KVX7_ERR_COMMUNICATION`. An exchange after a good one waits "
+    "for nothing more.\n\n";
 
 }  // namespace
 

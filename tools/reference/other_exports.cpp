@@ -148,10 +148,11 @@ std::vector<ExportDoc> OtherExports() {
         doc.limits = "the controller code is 0 when the call received no error reply, the reply's two hexadecimal digits (0x00 to 0xFF) when it did, "
                      "and -1 when they did not convert";
         doc.kvx7ctl = "none (its error messages show the controller code, `controller error 0x09`)";
-        doc.note = "The last result is one per process, not per thread: with several threads use each call's return value, and read "
-                   "the controller code right after a call returned `KVX7_ERR_CONTROLLER` while no other thread calls.";
-        doc.results = {{"the last result", "whatever the latest call of any other export returned; this call changes nothing and stores "
-                                           "no result of its own, so two calls in a row give the same"}};
+        doc.note = "The last result is kept for the process and for each thread: on a thread that has made a call it is that thread's "
+                   "own latest call, whatever other threads did since; on a thread that has made none, the latest call of any thread.";
+        doc.results = {{"the last result", "whatever the latest call of any other export on this thread (on a thread that has made none: "
+                                           "of any thread) returned; this call changes nothing and stores no result of its own, so two "
+                                           "calls in a row give the same"}};
         docs.push_back(std::move(doc));
     }
 

@@ -97,7 +97,7 @@ constexpr Meaning kStatuses[] = {
 std::string ResultSections() {
     std::string out;
     out += "## Result codes\n\n";
-    out += "Every export returns a `KVX7_DWORD` and stores it as the process-wide last result (`KVX7_GetLastError` excepted). A "
+    out += "Every export returns a `KVX7_DWORD` and stores it as the last result of the process and of the calling thread (`KVX7_GetLastError` excepted). A "
            "result is `KVX7_OK`, one of the library's codes below, or the nonzero `FT_STATUS` of a failed driver call passed "
            "through unchanged: the library adds no mark of which source a number came from.\n\n";
     out += "| Number | Name | What it means | What to do |\n|---|---|---|---|\n";
