@@ -31,25 +31,27 @@ std::string Text(double value) {
     std::snprintf(text, sizeof text, "%.6f", value);
     return text;
 }
+std::string Text(KVX7_DWORD value) { return std::to_string(value); }
 
-KVX7_DWORD ReadAverage(FT_HANDLE h, std::string& value) {
-    KVX7_DWORD n = 0;
-    const KVX7_DWORD result = KVX7_OutAverageTimes(h, 1, 0, &n, 1);
-    value = std::to_string(n);
+// A setting of OUT2, read.
+template <typename T, KVX7_DWORD (*Export)(FT_HANDLE, KVX7_DWORD, KVX7_DWORD, T*, unsigned char)>
+KVX7_DWORD ReadSetting(FT_HANDLE h, std::string& value) {
+    T read{};
+    const KVX7_DWORD result = Export(h, 1, 0, &read, 1);
+    value = Text(read);
     return result;
 }
-KVX7_DWORD ReadSpan(FT_HANDLE h, std::string& value) {
-    double span = 0;
-    const KVX7_DWORD result = KVX7_OutSpan(h, 1, 0, &span, 1);
-    value = Text(span);
+
+// Point 1 of OUT1 in the normal or binary form, width characters.
+template <std::size_t width, KVX7_DWORD (*Export)(FT_HANDLE, KVX7_DWORD, BufferDataBlock*, unsigned char)>
+KVX7_DWORD ReadPoint(FT_HANDLE h, std::string& value) {
+    char point[width] = {};
+    BufferDataBlock block{1, 1, 0, point};
+    const KVX7_DWORD result = Export(h, 0, &block, 1);
+    value.assign(point, width);
     return result;
 }
-KVX7_DWORD ReadTriggerDelay(FT_HANDLE h, std::string& value) {
-    KVX7_DWORD delay = 0;
-    const KVX7_DWORD result = KVX7_OutTriggerDelay(h, 0, 0, &delay, 1);
-    value = std::to_string(delay);
-    return result;
-}
+
 KVX7_DWORD ReadBoth(FT_HANDLE h, std::string& value) {
     char both[22] = {};
     const KVX7_DWORD result = KVX7_Get2OutMeasureValue(h, both, 1);
@@ -63,13 +65,6 @@ KVX7_DWORD ReadLimit(FT_HANDLE h, std::string& value) {
     value.assign(point, sizeof point);
     return result;
 }
-KVX7_DWORD ReadNormal(FT_HANDLE h, std::string& value) {
-    char point[11] = {};
-    BufferDataBlock block{1, 1, 0, point};
-    const KVX7_DWORD result = KVX7_GetBufferDataNormal(h, 0, &block, 1);
-    value.assign(point, sizeof point);
-    return result;
-}
 KVX7_DWORD ReadRapid(FT_HANDLE h, std::string& value) {
     char point[12] = {};
     BufferDataBlock block{1, 1, 0, point};
@@ -78,31 +73,23 @@ KVX7_DWORD ReadRapid(FT_HANDLE h, std::string& value) {
     value.assign(point, sizeof point);
     return result;
 }
-KVX7_DWORD ReadBinary(FT_HANDLE h, std::string& value) {
-    char point[4] = {};
-    BufferDataBlock block{1, 1, 0, point};
-    const KVX7_DWORD result = KVX7_GetBufferBinaryData(h, 0, &block, 1);
-    value.assign(point, sizeof point);
-    return result;
-}
-
 const std::vector<Engine>& Engines() {
     static const std::vector<Engine> engines{
-        {"Integer", ReadAverage, [](const std::string& v) { return WithBcc("%EE$RAV" + v); }, "00007", "00003", "00012", "3", "12",
+        {"Integer", ReadSetting<KVX7_DWORD, KVX7_OutAverageTimes>, [](const std::string& v) { return WithBcc("%EE$RAV" + v); }, "00007", "00003", "00012", "3", "12",
          false},
-        {"Decimal", ReadSpan, [](const std::string& v) { return WithBcc("%EE$RMK" + v); }, "+002.222222", "+001.111111", "+003.333333",
+        {"Decimal", ReadSetting<double, KVX7_OutSpan>, [](const std::string& v) { return WithBcc("%EE$RMK" + v); }, "+002.222222", "+001.111111", "+003.333333",
          "1.111111", "3.333333", false},
-        {"Count", ReadTriggerDelay, [](const std::string& v) { return WithBcc("%EE$RDL" + v); }, "+0000000700", "+0000000300",
+        {"Count", ReadSetting<KVX7_DWORD, KVX7_OutTriggerDelay>, [](const std::string& v) { return WithBcc("%EE$RDL" + v); }, "+0000000700", "+0000000300",
          "+0000001200", "300", "1200", false},
         {"MultiValue", ReadBoth, [](const std::string& v) { return WithBcc("%EE$RMA" + v); }, "+002.222222-002.222222",
          "+001.111111-001.111111", "+003.333333-003.333333", "+001.111111-001.111111", "+003.333333-003.333333", false},
         {"LimitData", ReadLimit, [](const std::string& v) { return WithBcc("%EE$RHZ" + v); }, "+002.222222", "+001.111111", "+003.333333",
          "+001.111111", "+003.333333", false},
-        {"Normal", ReadNormal, [](const std::string& v) { return WithBcc("%EE$RLA" + v); }, "+002.222222", "+001.111111", "+003.333333",
+        {"Normal", ReadPoint<11, KVX7_GetBufferDataNormal>, [](const std::string& v) { return WithBcc("%EE$RLA" + v); }, "+002.222222", "+001.111111", "+003.333333",
          "+001.111111", "+003.333333", false},
         {"Rapid", ReadRapid, [](const std::string& v) { return WithBcc("%EE$RLB" + v); }, "+002.222222", "+001.111111", "+003.333333",
          "+0001.111111", "+0003.333333", false},
-        {"Binary", ReadBinary, [](const std::string& v) { return WithBcc("%EE$RLC" + v); }, "2222", "1111", "3333", "", "3333", true},
+        {"Binary", ReadPoint<4, KVX7_GetBufferBinaryData>, [](const std::string& v) { return WithBcc("%EE$RLC" + v); }, "2222", "1111", "3333", "", "3333", true},
     };
     return engines;
 }
