@@ -5,12 +5,14 @@
 // export, the result and the controller's code. Values are checked against the catalogue's
 // limits before anything is sent.
 //
-// Threads: as the library's handles, a Controller takes one call at a time. It is movable and
-// not copyable, and every operation is a non-const member: share one between threads only
-// behind a lock of your own. A call that overlaps another on the same Controller is refused
-// (kvx7::Error, nothing sent) instead of mixing two exchanges on one port. Different
-// Controllers may be used on different threads at the same time. The controller code of an
-// Error is read from the library's process-wide last result right after the failed call.
+// Threads: as the library's handles, a Controller takes one call at a time. Calls from several
+// threads take turns (a lock of its own): a call waits for the one in progress, so that two
+// exchanges never mix on one port. A call made from the progress callback of a buffered read
+// takes its turn between two chunks. The Controller is movable and not copyable; close, move
+// or destroy it only while no call on it is in progress, on another thread or around that
+// callback. Different Controllers may be used on different threads at the same time. The
+// controller code of an Error is read right after the failed call from the library's record
+// of the calling thread's last call, which calls on other threads do not touch.
 #ifndef KVX7_CONTROLLER_HPP
 #define KVX7_CONTROLLER_HPP
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -595,9 +598,12 @@ private:
     struct Open {
         FT_HANDLE handle = nullptr;
         std::string serial;
-        unsigned char bcc = 1;
-        unsigned readRetries = 0;
-        std::atomic<bool> busy{false};
+        // Atomic, as they may be set on one thread while a call on another reads them.
+        std::atomic<unsigned char> bcc{1};
+        std::atomic<unsigned> readRetries{0};
+        // Recursive only for a call made from the progress callback of a buffered read, which
+        // runs while the read holds the lock; the operations themselves never nest it.
+        std::recursive_mutex turn;
     };
 
     // A failure on the line, which a read may be sent again for: named by its context, so that
@@ -621,24 +627,15 @@ private:
     }
 
     // One exchange (or one run of them) in progress: refuses a call on a closed Controller, and
-    // one that overlaps another. Only the operations that call an export take it; those built
-    // on them (get, set, bufferStatus, ...) do not, so it never nests.
+    // holds the turn until the call is done, while a call on another thread waits for it. Only
+    // the operations that call an export take it; those built on them (get, set, bufferStatus,
+    // ...) do not.
     class Call {
     public:
-        Call(Controller& controller, std::string_view operation) : open_(controller.state_.get()) {
-            if (open_ == nullptr) {
-                throw Refusal(std::string(operation), "the controller is not open");
-            }
-            if (open_->busy.exchange(true)) {
-                throw Refusal(std::string(operation), "another call on this controller is in progress");
-            }
-        }
-        ~Call() { open_->busy = false; }
-        Call(const Call&) = delete;
-        Call& operator=(const Call&) = delete;
+        Call(Controller& controller, std::string_view operation) : turn_(controller.State(operation).turn) {}
 
     private:
-        Open* open_;
+        std::lock_guard<std::recursive_mutex> turn_;
     };
 
     struct Form {

@@ -359,6 +359,45 @@ def test_two_controllers_on_two_threads_run_side_by_side(serial):
     assert busy_done_while_waiting == [True]
 
 
+def test_an_error_reply_is_named_whatever_another_thread_does(serial):
+    """The controller code of a failed call is this thread's own, even while another thread's
+    calls succeed on another controller in between."""
+    empty, measured = serial + "E", serial + "M"
+    kvx7.virtual(empty, measured)
+    with kvx7.open(serial=empty) as empty_ctl, kvx7.open(serial=measured) as measured_ctl:
+        fetching = threading.Event()
+        fetching.set()
+        measuring = threading.Event()
+        measure_failures = []
+
+        def measure():
+            while fetching.is_set():
+                try:
+                    measured_ctl.measure()
+                except kvx7.Error as error:
+                    measure_failures.append(str(error))
+                measuring.set()
+
+        other = threading.Thread(target=measure)
+        other.start()
+        measuring.wait()
+        fetches = 1000
+        misnamed = []
+        try:
+            for _ in range(fetches):
+                try:
+                    empty_ctl.fetch(start=1, stop=10)  # nothing is recorded
+                    misnamed.append("no error")
+                except kvx7.Error as error:
+                    if not (type(error) is kvx7.ControllerError and error.controller_code == 0x09):
+                        misnamed.append(str(error))
+        finally:
+            fetching.clear()
+            other.join()
+    assert not misnamed, f"{len(misnamed)} of {fetches} fetches misnamed; the first: {misnamed[0]}"
+    assert measure_failures == []
+
+
 def test_one_controller_shared_by_threads_takes_one_call_at_a_time(ctl):
     errors = []
 

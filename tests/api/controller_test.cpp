@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -166,6 +167,56 @@ TEST(ApiErrors, TheControllersErrorCodeIsCarried) {
     EXPECT_EQ(error.name(), "KVX7_ERR_CONTROLLER");
     EXPECT_EQ(error.operation(), "KVX7_OutSpan");
     EXPECT_STREQ(error.what(), "KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x7F");
+}
+
+TEST(ApiErrors, AnErrorReplyIsNamedWhateverOtherThreadsDo) {
+    // Nothing is recorded on APIEMPTY1: every fetch is the controller's error 0x09, while
+    // other threads measure on controllers of their own as fast as they can, each call of
+    // theirs a success that the library records in between. The moment between a failed call
+    // and the read of its code is short here, so three threads measure and A fetches often.
+    const std::vector<std::string> others{"APIMEASURE1", "APIMEASURE2", "APIMEASURE3"};
+    std::string named = "APIEMPTY1";
+    for (const std::string& serial : others) {
+        named += "," + serial;
+    }
+    SetVirtual(named);
+    Controller empty = Controller::bySerial("APIEMPTY1");
+    std::atomic<bool> fetching{true};
+    std::atomic<uint32_t> measuring{0};
+    std::vector<std::vector<std::string>> measureFailures(others.size());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < others.size(); ++t) {
+        threads.emplace_back([&, t] {
+            Controller measured = Controller::bySerial(others[t]);
+            ++measuring;
+            while (fetching) {
+                try {
+                    measured.measure();
+                } catch (const Error& error) {
+                    measureFailures[t].push_back(error.what());
+                }
+            }
+        });
+    }
+    while (measuring < others.size()) {
+        std::this_thread::yield();
+    }
+    constexpr uint32_t kFetches = 5000;
+    std::vector<std::string> misnamed;
+    for (uint32_t i = 0; i < kFetches; ++i) {
+        const Error error = Thrown([&] { empty.readBuffer(kOut1, BufferForm::Normal, 1, 10); });
+        if (error.name() != "KVX7_ERR_CONTROLLER" || error.controllerCode() != 0x09) {
+            misnamed.push_back(error.what());
+        }
+    }
+    fetching = false;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(misnamed.size(), 0u) << "of " << kFetches << " fetches; the first: " << (misnamed.empty() ? "" : misnamed[0]);
+    for (std::size_t t = 0; t < others.size(); ++t) {
+        EXPECT_THAT(measureFailures[t], IsEmpty()) << others[t];
+    }
 }
 
 TEST(ApiErrors, ASilentControllerWithAShortTimeoutIsACommunicationFailure) {
@@ -551,28 +602,72 @@ TEST(ApiLimitData, WrittenAndReadAsVectors) {
 
 // ---- One call at a time ------------------------------------------------------------------------------
 
-TEST(ApiThreads, ACallOverlappingAnotherIsRefused) {
+// With the input offsets of -500 on OUT1 and +500 on OUT2, OUT1 reads about -500 and is Low,
+// OUT2 about +500 and High (ApiMeasure shows the judgements); a measurement that is not its
+// own exchange's whole reply could not read so.
+void OffsetTheOutputsApart(Controller& c) {
+    c.set("out-offset-input", kOut1, -500.0);
+    c.set("out-offset-input", kOut2, 500.0);
+}
+bool ReadsAsOffsetApart(const Measurement& m) {
+    const OutputReading& out1 = m.outputs[0];
+    const OutputReading& out2 = m.outputs[1];
+    return std::abs(out1.value + 500.0) <= 0.9 && out1.low && !out1.go && !out1.high && !out1.alarm &&
+           std::abs(out2.value - 500.0) <= 0.9 && out2.high && !out2.go && !out2.low && !out2.alarm;
+}
+
+TEST(ApiThreads, CallsFromSeveralThreadsOnOneControllerTakeTurns) {
+    SetVirtual("APISHARED1");
+    Controller c = Controller::bySerial("APISHARED1");
+    OffsetTheOutputsApart(c);
+    const FrameTrace trace;
+    constexpr std::size_t kThreads = 4;
+    constexpr uint32_t kEach = 50;
+    std::vector<std::vector<std::string>> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t i = 0; i < kEach; ++i) {
+                try {
+                    if (!ReadsAsOffsetApart(c.measure())) {
+                        failures[t].push_back("measurement " + std::to_string(i) + " is not OUT1 -500 Low, OUT2 +500 High");
+                    }
+                } catch (const Error& error) {
+                    failures[t].push_back(error.what());
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        EXPECT_THAT(failures[t], IsEmpty()) << "thread " << t;
+    }
+    EXPECT_EQ(trace.CountRequests("APISHARED1", "%EE#RMB"), kThreads * kEach) << "each measurement sent once";
+}
+
+TEST(ApiThreads, ACallFromTheProgressCallbackTakesItsTurnBetweenChunks) {
     SetVirtual("APIBUSY1");
     Controller c = Controller::bySerial("APIBUSY1");
     ASSERT_NO_FATAL_FAILURE(Record(c, 200));
+    OffsetTheOutputsApart(c);
+    const std::vector<double> whole = c.readBuffer(kOut1, BufferForm::Normal, 1, 200);
     const FrameTrace trace;
-    std::vector<std::string> refusals;
+    std::vector<bool> measuredApart;
     FetchOptions options;
     options.chunk = 100;
-    options.progress = [&](uint32_t, uint32_t) {
-        // The read is still in progress on this Controller.
-        refusals.push_back(Thrown([&] { c.measure(); }).what());
-        refusals.push_back(Thrown([&] { c.set("out-span", kOut1, 2.0); }).what());
+    options.progress = [&](uint32_t read, uint32_t) {
+        measuredApart.push_back(ReadsAsOffsetApart(c.measure()));
+        c.set("out-span", kOut1, read == 100 ? 2.0 : 3.0);
         return true;
     };
-    const std::vector<double> values = c.readBuffer(kOut1, BufferForm::Binary, 1, 200, options);
-    EXPECT_THAT(values, SizeIs(200));
-    ASSERT_THAT(refusals, SizeIs(4));
-    EXPECT_EQ(refusals[0], "KVX7_GetOutAll: KVX7_ERR_PARAMETER (5), another call on this controller is in progress");
-    EXPECT_EQ(refusals[1], "KVX7_OutSpan: KVX7_ERR_PARAMETER (5), another call on this controller is in progress");
-    EXPECT_EQ(trace.CountRequests("APIBUSY1", "%EE#RMB"), 0u);
-    EXPECT_EQ(trace.CountRequests("APIBUSY1", "%EE#WMK"), 0u);
-    EXPECT_NO_THROW(c.measure()) << "free again once the read is done";
+    EXPECT_EQ(c.readBuffer(kOut1, BufferForm::Normal, 1, 200, options), whole);
+    EXPECT_THAT(measuredApart, ElementsAre(true, true));
+    EXPECT_THAT(trace.Requests("APIBUSY1"),
+                ElementsAre(StartsWith("%EE#RLA3"), StartsWith("%EE#RMB"), StartsWith("%EE#WMK3+002.000000"), StartsWith("%EE#RLA3"),
+                            StartsWith("%EE#RMB"), StartsWith("%EE#WMK3+003.000000")));
+    EXPECT_EQ(c.get<double>("out-span", kOut1), 3.0);
 }
 
 TEST(ApiThreads, ControllersOnSeveralThreadsAtOnce) {

@@ -5,9 +5,10 @@
 // the export, the result and the controller's code. Values are checked against the catalogue's
 // limits before anything is sent.
 //
-// Threads: as the library's handles, a Controller takes one call at a time. A call that
-// overlaps another on the same Controller is refused (nothing sent) instead of mixing two
-// exchanges on one port; different Controllers may be used on different threads at once.
+// Threads: as the library's handles, a Controller takes one call at a time. Calls from several
+// threads take turns (a lock of its own): a call waits for the one in progress, so that two
+// exchanges never mix on one port. A call from the progress callback of a buffered read takes
+// its turn between two chunks. Different Controllers may be used on different threads at once.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
@@ -192,7 +193,7 @@ namespace Kvx7
         readonly string serial;
         byte bcc = 1;
         int readRetries;
-        int busy;
+        readonly object turn = new object();
 
         Controller(ControllerHandle handle, string serial)
         {
@@ -354,15 +355,23 @@ namespace Kvx7
         /// Closing a closed controller does nothing.</summary>
         public void Close()
         {
-            if (handle == null)
+            if (Monitor.IsEntered(turn))
             {
-                return;
+                // From a progress callback: the read around it still uses the handle.
+                throw Kvx7Exception.Refusal("KVX7_Close", "the controller cannot be closed from inside a call on it");
             }
             uint result;
-            using (var call = Begin("KVX7_Close"))  // refused while another call is in progress
+            lock (turn)  // after a call in progress on another thread, which may have closed it
             {
-                result = call.Held.CloseReporting();
-                handle = null;
+                if (handle == null)
+                {
+                    return;
+                }
+                using (var call = Begin("KVX7_Close"))
+                {
+                    result = call.Held.CloseReporting();
+                    handle = null;
+                }
             }
             Kvx7Exception.Check(result, "KVX7_Close", ResultContext.Link);
         }
@@ -819,35 +828,39 @@ namespace Kvx7
 
         // ---- Inner workings ----
 
-        // One exchange (or one run of them) in progress: refuses a call on a closed Controller and one
-        // that overlaps another, and keeps the handle alive for the call. Only the operations that call
-        // an export take it; those built on them (Get, Set, GetBufferStatus, ...) do not, so it never nests.
+        // One exchange (or one run of them) in progress: holds the Controller's turn, so that a call on
+        // another thread waits for it, refuses a call on a closed Controller and keeps the handle alive
+        // for the call. Only the operations that call an export take it; those built on them (Get, Set,
+        // GetBufferStatus, ...) do not. The lock is re-entered only by a call from a progress callback.
         sealed class CallScope : IDisposable
         {
-            readonly Controller owner;
+            readonly object turn;
             readonly ControllerHandle held;
             bool added;
 
             internal CallScope(Controller owner, string operation)
             {
-                this.owner = owner;
-                held = owner.handle;
-                if (held == null)
-                {
-                    throw Kvx7Exception.Refusal(operation, "the controller is not open");
-                }
-                if (Interlocked.Exchange(ref owner.busy, 1) != 0)
-                {
-                    throw Kvx7Exception.Refusal(operation, "another call on this controller is in progress");
-                }
+                turn = owner.turn;
+                Monitor.Enter(turn);
                 try
                 {
+                    // Read once the turn is ours: the call waited for may have closed it.
+                    held = owner.handle;
+                    if (held == null)
+                    {
+                        throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                    }
                     held.DangerousAddRef(ref added);
                 }
                 catch (ObjectDisposedException)
                 {
-                    Interlocked.Exchange(ref owner.busy, 0);
+                    Monitor.Exit(turn);
                     throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                }
+                catch
+                {
+                    Monitor.Exit(turn);
+                    throw;
                 }
             }
 
@@ -860,7 +873,7 @@ namespace Kvx7
                 {
                     held.DangerousRelease();
                 }
-                Interlocked.Exchange(ref owner.busy, 0);
+                Monitor.Exit(turn);
             }
         }
 

@@ -188,34 +188,6 @@ namespace Kvx7.Tests
         }
 
         [Test]
-        public void CallThatOverlapsAnotherIsRefusedWithNothingSent()
-        {
-            using (Controller c = Controller.Open(VirtualControllers.Plain))
-            {
-                c.ConfigureBuffering(new BufferingSettings { Mode = 0, StoreNum = 20 });
-                c.StartBuffering();
-                c.WaitUntilStopped(TimeSpan.FromMilliseconds(10));
-                Kvx7Exception overlapping = null;
-                FrameTrace trace = FrameTrace.Mark();
-                // The progress callback runs inside the read: a call made from it overlaps the read.
-                c.ReadBuffer(Target.Out1, BufferForm.Normal, 1, 20, new FetchOptions
-                {
-                    Chunk = 10,
-                    Progress = (read, total) =>
-                    {
-                        overlapping = overlapping ?? Assert.Throws<Kvx7Exception>(() => c.Get<uint>("out-average-times", Target.Out1));
-                        return true;
-                    },
-                });
-                Assert.IsNotNull(overlapping);
-                Assert.AreEqual("KVX7_ERR_PARAMETER", overlapping.ResultName);
-                Assert.AreEqual("another call on this controller is in progress", overlapping.Detail);
-                Assert.AreEqual(2, trace.Requests(VirtualControllers.Plain).Count, "the read's two chunks only");
-                c.Get<uint>("out-average-times", Target.Out1);  // once the read is over
-            }
-        }
-
-        [Test]
         public void CloseReportsAndIsFinal()
         {
             Controller c = Controller.Open(VirtualControllers.Plain);
