@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -582,6 +583,42 @@ TEST_F(PacedSimulatedController, AFailedFetchKeepsThePointsReadBeforeIt) {
     for (std::size_t point = 1; point <= 200; ++point) {
         EXPECT_THAT(lines[point], StartsWith(std::to_string(point) + ","));
     }
+}
+
+// Replies paced at the controller's own 921 600 baud: a request of 1000 points of the normal
+// form takes 0.12 s on the wire, 12 000 points 1.4 s.
+class WireRateSimulatedController : public SimulatedController {
+protected:
+    std::vector<std::string> SimulatorOptions() const override { return {"--pacing"}; }
+};
+
+TEST_F(WireRateSimulatedController, RetriesCarryAFetchThroughAControllerThatStalls) {
+    Record(12000);
+    const std::string clean = folder_ / "clean.csv";
+    const Outcome reference = Tool({"buffer", "fetch", "--form", "normal", "-o", clean});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+
+    // The controller stalls for 1.5 s a third into the fetch. A chunk's read gives up after
+    // the 1 s timeout; the retry goes out while the controller is still stopped and is
+    // answered once it goes on, behind the rest of the reply the first attempt gave up on.
+    // A retry that took that rest for its own reply would fail at once, and so would the
+    // next ones, each reading what the one before had asked for.
+    const std::string csv = folder_ / "stalled.csv";
+    const std::string trace = folder_ / "trace.log";
+    std::vector<std::string> environment = Environment();
+    environment.push_back("FTD2XX_TRACE=" + trace);
+    ToolProcess tool(Arguments({"--timeout", "1000", "--retries", "3", "buffer", "fetch", "--form", "normal", "--progress", "-o", csv}),
+                     environment);
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("4000/12000 points"));
+    simulator_->Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    simulator_->Resume();
+    const Outcome outcome = tool.Finish(std::chrono::seconds(60));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    const std::string fetched = ReadFile(csv);
+    EXPECT_TRUE(fetched == ReadFile(clean)) << "the CSV of " << Lines(fetched).size() << " lines differs from the clean fetch's";
+    EXPECT_GT(Requests(ReadFile(trace), "RLA").size(), 12u) << "the stall made a chunk's read fail and be sent again";
 }
 
 #endif  // _WIN32

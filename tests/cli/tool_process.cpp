@@ -60,6 +60,8 @@ Simulator::~Simulator() = default;
 const std::string& Simulator::path() const { return process_.path(); }
 int Simulator::Stop() { return process_.Stop(); }
 void Simulator::Kill() { process_.Kill(); }
+void Simulator::Pause() { process_.Pause(); }
+void Simulator::Resume() { process_.Resume(); }
 
 #else  // _WIN32
 
@@ -199,6 +201,8 @@ const std::string& Simulator::path() const {
 Simulator::~Simulator() = default;
 int Simulator::Stop() { return -1; }
 void Simulator::Kill() {}
+void Simulator::Pause() {}
+void Simulator::Resume() {}
 
 #endif  // _WIN32
 

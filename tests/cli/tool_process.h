@@ -53,6 +53,10 @@ public:
     int Stop();
     // Ends it at once, as a crash or an unplugged cable would.
     void Kill();
+    // Stops it where it is (SIGSTOP), as a controller that answers nothing for a while, and
+    // lets it go on (SIGCONT).
+    void Pause();
+    void Resume();
 
 private:
 #ifndef _WIN32

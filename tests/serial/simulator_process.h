@@ -64,13 +64,28 @@ public:
     // The pseudo-terminal it serves on; empty when it did not come up.
     const std::string& path() const { return path_; }
 
-    // Ends it with SIGTERM and returns its exit status (or -1). It ends cleanly on SIGTERM;
-    // one that does not within 5 s is killed.
+    // Stops it where it is (SIGSTOP), as a controller that is busy and answers nothing, and
+    // lets it go on (SIGCONT): what it was sending and the requests that came meanwhile are
+    // answered then.
+    void Pause() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGSTOP);
+        }
+    }
+    void Resume() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
+        }
+    }
+
+    // Ends it with SIGTERM and returns its exit status (or -1). It ends cleanly on SIGTERM
+    // (a paused one once it goes on); one that does not within 5 s is killed.
     int Stop() {
         if (pid_ <= 0) {
             return -1;
         }
         ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT);
         int status = 0;
         for (int waited = 0; waited < 500; ++waited) {
             const pid_t done = ::waitpid(pid_, &status, WNOHANG);

@@ -109,20 +109,38 @@ TEST(SimulatorPty, SilentControllerWithAShortReadTimeout) {
     EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
 }
 
-TEST(SimulatorPty, LateReplyOfAnEarlierExchangeIsDiscardedByTheNextPurge) {
-    // At 300 baud a byte takes 33 ms: a 5 ms read timeout gives up on the first reply.
+TEST(SimulatorPty, LateReplyOfAnEarlierExchangeIsNeverTakenForTheNext) {
+    // At 300 baud a byte takes 33 ms: a 5 ms read timeout gives up on OUT2's reply, which
+    // goes on arriving. The next request reads OUT1, which holds another value.
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds before;  // between the failed read and the next
+    };
+    const Case cases[] = {
+        {"the late reply has arrived in full", std::chrono::milliseconds(700)},
+        {"the late reply is still arriving", std::chrono::milliseconds(0)},
+    };
     OverPseudoTerminal line({"--pacing", "--baud", "300"});
     ASSERT_TRUE(line.opened);
     SetTimeouts(line.handle, 2000, 2000);
-    uint32_t value = 5;
-    ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 0, 1, &value, 1), KVX7_OK);
-    SetTimeouts(line.handle, 5, 2000);
-    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_ERR_COMMUNICATION);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the late reply arrives in full
-    SetTimeouts(line.handle, 2000, 2000);
-    value = 0;
-    EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_OK);
-    EXPECT_EQ(value, 5u);
+    uint32_t first = 5;
+    uint32_t second = 11;
+    ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 0, 1, &first, 1), KVX7_OK);
+    ASSERT_EQ(KVX7_OutAverageTimes(line.handle, 1, 1, &second, 1), KVX7_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetTimeouts(line.handle, 5, 2000);
+        uint32_t value = 0;
+        EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 1, 0, &value, 1), KVX7_ERR_COMMUNICATION);
+        std::this_thread::sleep_for(c.before);
+        SetTimeouts(line.handle, 2000, 2000);
+        value = 0;
+        EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 0, 0, &value, 1), KVX7_OK);
+        EXPECT_EQ(value, 5u) << "OUT1's own value, not OUT2's late one (11)";
+        value = 0;
+        EXPECT_EQ(KVX7_OutAverageTimes(line.handle, 1, 0, &value, 1), KVX7_OK);
+        EXPECT_EQ(value, 11u);
+    }
 }
 
 // Records continuously at the fastest sampling cycle until at least `points` are held.
@@ -166,6 +184,117 @@ TEST(SimulatorPty, EveryBufferedFormOverTheLine) {
         }
         const long long millionths = std::stoll(text.substr(1, 3)) * 1000000 + std::stoll(text.substr(5, 6));
         ASSERT_EQ(static_cast<int32_t>(raw), text[0] == '-' ? -millionths : millionths) << "point " << i + 1;
+    }
+}
+
+// A controller that stalls (the simulator stopped with SIGSTOP) while a request waits, and
+// answers it once it goes on (SIGCONT): that late reply must never be taken for the reply of
+// the next request, which asks for something else. Each read of the table has a request that
+// times out (`far`) and one that follows it (`near`), whose answers differ.
+namespace late {
+
+constexpr uint32_t kPoints = 10;
+
+uint32_t Span(FT_HANDLE handle, uint32_t out, std::string& got) {
+    double span = 0;
+    const uint32_t result = KVX7_OutSpan(handle, out, 0, &span, 1);
+    got = std::to_string(span);
+    return result;
+}
+
+uint32_t Normal(FT_HANDLE handle, uint32_t first, std::string& got) {
+    got.assign(11 * kPoints, '\0');
+    BufferDataBlock block{first, first + kPoints - 1, 0, got.data()};
+    return KVX7_GetBufferDataNormal(handle, 0, &block, 1);
+}
+
+uint32_t Binary(FT_HANDLE handle, uint32_t first, std::string& got) {
+    got.assign(4 * kPoints, '\0');
+    BufferDataBlock block{first, first + kPoints - 1, 0, got.data()};
+    return KVX7_GetBufferBinaryData(handle, 0, &block, 1);
+}
+
+uint32_t Rapid(FT_HANDLE handle, uint32_t first, std::string& got) {
+    got.assign(12 * kPoints, '\0');
+    BufferDataBlock block{first, first + kPoints - 1, 0, got.data()};
+    uint32_t keep = 0;  // every point rebuilt to its value
+    return KVX7_GetBufferDataRapid(handle, 0, &block, &keep, 1);
+}
+
+struct Read {
+    const char* name;
+    uint32_t (*read)(FT_HANDLE, uint32_t which, std::string& got);
+    uint32_t near;
+    uint32_t far;
+    // A counted transfer cannot tell a late block from its own: the read right after may
+    // fail instead (KVX7_ERR_COMMUNICATION), the one after that must be right.
+    bool counted;
+};
+
+// When the controller goes on: before the next request is made (the late reply arrives while
+// the line is let go quiet, or just behind the request), or while the next request waits for
+// its reply (the late reply then arrives right ahead of the fresh one).
+enum class Resumed { BeforeTheNextRequest, WhileTheNextRequestWaits };
+
+}  // namespace late
+
+TEST(SimulatorPty, AStalledControllersLateReplyIsNeverTakenForTheNextRequest) {
+    using late::Resumed;
+    const late::Read reads[] = {
+        {"out-span OUT1 after OUT2", late::Span, 0, 1, false},
+        {"normal points 1 to 10 after 5021 to 5030", late::Normal, 1, 5021, false},
+        {"binary points 1 to 10 after 5021 to 5030", late::Binary, 1, 5021, true},
+        {"rapid points 1 to 10 after 5021 to 5030", late::Rapid, 1, 5021, false},
+    };
+    OverPseudoTerminal line({"--seed", "4"});
+    ASSERT_TRUE(line.opened);
+    double span1 = 1.25;
+    double span2 = 7.5;
+    ASSERT_EQ(KVX7_OutSpan(line.handle, 0, 1, &span1, 1), KVX7_OK);
+    ASSERT_EQ(KVX7_OutSpan(line.handle, 1, 1, &span2, 1), KVX7_OK);
+    RecordAtLeast(line.handle, 6000);
+    uint32_t stop = 0;
+    ASSERT_EQ(KVX7_ExecBuffering(line.handle, 1, &stop, 1), KVX7_OK);
+
+    for (const late::Read& r : reads) {
+        std::string near;
+        std::string far;
+        ASSERT_EQ(r.read(line.handle, r.near, near), KVX7_OK) << r.name;
+        ASSERT_EQ(r.read(line.handle, r.far, far), KVX7_OK) << r.name;
+        ASSERT_NE(near, far) << r.name << ": the two requests must be told apart by their answers";
+        for (const Resumed resumed : {Resumed::BeforeTheNextRequest, Resumed::WhileTheNextRequestWaits}) {
+            SCOPED_TRACE(std::string(r.name) + (resumed == Resumed::BeforeTheNextRequest ? ", resumed before the next request"
+                                                                                         : ", resumed while the next request waits"));
+            line.simulator.Pause();
+            SetTimeouts(line.handle, 100, 1000);
+            std::string got;
+            EXPECT_EQ(r.read(line.handle, r.far, got), KVX7_ERR_COMMUNICATION) << "no reply while stopped";
+            SetTimeouts(line.handle, 5000, 1000);
+            uint32_t result = 0;
+            got.clear();
+            if (resumed == Resumed::BeforeTheNextRequest) {
+                line.simulator.Resume();
+                result = r.read(line.handle, r.near, got);
+            } else {
+                std::thread next([&] { result = r.read(line.handle, r.near, got); });
+                // Long enough for the request to have gone out to the stopped controller. Were
+                // it still on its way, the late reply would come before it: the expected
+                // answer is the same either way.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                line.simulator.Resume();
+                next.join();
+            }
+            if (r.counted && result == KVX7_ERR_COMMUNICATION) {
+                result = r.read(line.handle, r.near, got);
+            }
+            EXPECT_EQ(result, KVX7_OK);
+            EXPECT_EQ(got, near) << (got == far ? "the late reply of the request that timed out" : "");
+            // In step again: each request gets its own answer.
+            EXPECT_EQ(r.read(line.handle, r.far, got), KVX7_OK);
+            EXPECT_EQ(got, far);
+            EXPECT_EQ(r.read(line.handle, r.near, got), KVX7_OK);
+            EXPECT_EQ(got, near);
+        }
     }
 }
 

@@ -352,6 +352,46 @@ class FailingControllers(unittest.TestCase):
                 time.sleep(0.1)
             self.assertEqual(service.json("GET", "/api/v1/controllers")[1]["controllers"][0]["link"], "ok")
 
+            # Silent while a second client waits: A reads OUT2's span and times out, B asks for
+            # OUT1's meanwhile, and the simulator goes on while B waits for its reply. OUT2's late
+            # reply comes first; B must get OUT1's value all the same, and the next reads each
+            # their own.
+            spans = {"1": 1.25, "2": 7.5}
+            for target, value in spans.items():
+                status, reply = service.json("PUT", api(serial, "/settings/out-span"), {"target": target, "value": value})
+                self.assertEqual((status, reply["value"]), (200, value), reply)
+
+            def sent(unit):
+                return sum(1 for line in service.requests_sent(serial) if f"#RMK{unit}" in line)
+
+            def wait_until_sent(unit, count):
+                deadline = time.monotonic() + 10
+                while sent(unit) < count and time.monotonic() < deadline:
+                    time.sleep(0.005)
+                self.assertEqual(sent(unit), count, f"the read of unit {unit} was sent")
+
+            answers = {}
+
+            def read_span(target):
+                answers[target] = service.json("GET", api(serial, f"/settings/out-span?target={target}"))
+
+            first, second = sent(4), sent(3)
+            port.pause()
+            client_a = threading.Thread(target=read_span, args=("2",))
+            client_a.start()
+            wait_until_sent(4, first + 1)
+            client_b = threading.Thread(target=read_span, args=("1",))
+            client_b.start()
+            wait_until_sent(3, second + 1)
+            port.resume()
+            client_a.join(20)
+            client_b.join(20)
+            self.assertEqual((answers["2"][0], answers["2"][1]["result"]), (504, "KVX7_ERR_COMMUNICATION"))
+            self.assertEqual((answers["1"][0], answers["1"][1].get("value")), (200, spans["1"]), answers["1"][1])
+            for target, value in (("2", spans["2"]), ("1", spans["1"])):
+                status, reply = service.json("GET", api(serial, f"/settings/out-span?target={target}"))
+                self.assertEqual((status, reply.get("value")), (200, value), reply)
+
             # Gone: the port vanishes while a stream runs; the stream says so and resumes.
             seen = []
             done = threading.Event()
