@@ -64,17 +64,19 @@
  *   - An exchange that fails after its request was written (a write, read or reply check
  *     failed; not a refused argument, not an error reply) marks its handle as out of step.
  *   - The next exchange on that handle first lets the line go quiet: it discards what
- *     arrives until nothing has come for 50 ms (for at most 2 s), then sends. After its reply
- *     it waits up to 50 ms for more bytes: a reply followed at once by another was late, and
- *     is dropped for the one after it (a counted binary or rapid transfer with bytes behind
- *     it fails with KVX7_ERR_COMMUNICATION instead). A reply that stands alone completes the
- *     exchange and brings the handle back in step.
+ *     arrives until nothing has come for 50 ms (or for the read timeout set through
+ *     KVX7_Maintenance, when that is shorter; for at most 2 s in all), then sends. After its
+ *     reply it waits as long for more bytes: a reply followed at once by another was late,
+ *     and is dropped for the one after it. A binary transfer (read by its count) with bytes
+ *     behind it, or a rapid one cut at its size bound, fails with KVX7_ERR_COMMUNICATION
+ *     instead. A reply that stands alone completes the exchange and brings the handle back
+ *     in step.
  *   - So a call after a failure returns its own value or KVX7_ERR_COMMUNICATION, never the
  *     value of an earlier request; a call that follows a good exchange waits, reads and
  *     purges nothing more than before. Retrying a failed read is safe: the retry waits for
  *     the line to go quiet before it asks again.
  *   - KVX7_Open, KVX7_OpenByIndex and KVX7_Close start a handle in step. The out-of-step
- *     mark is the only state the library keeps per handle.
+ *     mark and a shortened read timeout are the only state the library keeps per handle.
  *
  * Timeouts
  *   KVX7_Open and KVX7_OpenByIndex set 10 000 ms read and write timeouts; a reply byte
