@@ -19,8 +19,16 @@ struct ThreadRecord {
     int32_t controllerError = 0;
 };
 
-// Trivially constructed and destroyed, so it costs no registration on any thread.
-thread_local ThreadRecord thisThread;
+// Trivially constructed and destroyed, so it costs no registration on any thread. On ELF
+// systems it sits in static TLS: twelve bytes fit the room the loader keeps for libraries
+// loaded at run time, and a leak checker walking the threads after the host unloaded the
+// library would trip over a freed dynamic TLS block.
+#if defined(__ELF__)
+#define KVX7_STATIC_TLS __attribute__((tls_model("initial-exec")))
+#else
+#define KVX7_STATIC_TLS
+#endif
+KVX7_STATIC_TLS thread_local ThreadRecord thisThread;
 
 }  // namespace
 
