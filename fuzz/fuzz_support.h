@@ -59,8 +59,11 @@ private:
     std::size_t size_;
 };
 
-// One controller behind the fake driver, answering the next request with reply.
+// One controller behind the fake driver, answering the next request with reply. The handle
+// is closed first, so every input starts on a line in step whatever the input before it
+// left: a run depends on its own input alone.
 inline FT_HANDLE ControllerReplying(std::string_view reply) {
+    KVX7_Close(FakeD2xx_Handle());
     FakeD2xx_Reset();
     FakeD2xx_AddReply(reply.data(), static_cast<uint32_t>(reply.size()));
     return FakeD2xx_Handle();
