@@ -115,16 +115,12 @@ std::vector<LimitRun> Runs(uint32_t first, const std::vector<int64_t>& millionth
 }
 
 Json ReadJson(const std::string& file, std::string_view command) {
-    const std::string text = ReadWholeFile(file, command);
-    try {
-        return Json::parse(text);
-    } catch (const Json::exception& error) {
-        // The parser's own words after its "[json.exception.parse_error.101] " tag.
-        const std::string what = error.what();
-        const std::size_t tag = what.find("] ");
-        throw OperationFailure(kExitFileError, std::string(command),
-                               file + " is not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
+    std::string problem;
+    std::optional<Json> json = kvx7front::ReadJson(ReadWholeFile(file, command), problem);
+    if (!json) {
+        throw OperationFailure(kExitFileError, std::string(command), file + " " + problem);
     }
+    return std::move(*json);
 }
 
 // One "settings" object (or one memory's) checked into saved, in the order of the catalogue;
@@ -132,7 +128,7 @@ Json ReadJson(const std::string& file, std::string_view command) {
 void LoadSettings(const Json& settings, const std::string& where, Scope scope, std::vector<Saved>& saved, std::vector<std::string>& problems) {
     for (const auto& [name, value] : settings.items()) {
         const kvx7::Entry* entry = kvx7::FindEntry(name);
-        const std::string label = where + name;
+        const std::string label = where + kvx7front::ShortText(name);
         if (entry == nullptr || entry->name() != name) {  // the file names settings, not exports
             problems.push_back(label + ": no such setting");
         } else if (!entry->backup) {
@@ -146,7 +142,9 @@ void LoadSettings(const Json& settings, const std::string& where, Scope scope, s
             for (const auto& [key, targetValue] : value.items()) {
                 const kvx7::Target* target = kvx7::FindTarget(entry->target, key);
                 if (target == nullptr || kvx7::TargetKey(*target) != key) {
-                    problems.push_back(label + "." + key + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" + key + "'");
+                    const std::string shown = kvx7front::ShortText(key);
+                    problems.push_back(label + "." + shown + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" +
+                                       shown + "'");
                 }
             }
         }
@@ -190,7 +188,7 @@ void LoadLimits(const Json& limits, Backup& backup, std::vector<std::string>& pr
     for (const auto& [name, runs] : limits.items()) {
         const auto set = std::find_if(std::begin(kLimitSets), std::end(kLimitSets), [&](const LimitSet& row) { return row.name == name; });
         if (set == std::end(kLimitSets)) {
-            problems.push_back("limits." + name + ": no such set of limit data");
+            problems.push_back("limits." + kvx7front::ShortText(name) + ": no such set of limit data");
             continue;
         }
         if (!runs.is_array()) {
@@ -208,11 +206,12 @@ void LoadLimits(const Json& limits, Backup& backup, std::vector<std::string>& pr
             const std::optional<uint32_t> first = PointOf(run[0]);
             const std::optional<uint32_t> last = PointOf(run[1]);
             if (!first || !last || *first > *last) {
-                problems.push_back(label + ": points " + run[0].dump() + " to " + run[1].dump() + " are not a range within 1 to 96000");
+                problems.push_back(label + ": points " + kvx7front::ShortJson(run[0]) + " to " + kvx7front::ShortJson(run[1]) +
+                                   " are not a range within 1 to 96000");
                 continue;
             }
             if (!run[2].is_number() || !kvx7::FormatDecimalText(run[2].get<double>())) {
-                problems.push_back(label + ": " + run[2].dump() + " is not a value within -999.999999 to 999.999999");
+                problems.push_back(label + ": " + kvx7front::ShortJson(run[2]) + " is not a value within -999.999999 to 999.999999");
                 continue;
             }
             loaded.push_back({*first, *last, kvx7::ToMillionths(run[2].get<double>())});
@@ -272,7 +271,8 @@ Backup LoadBackup(const std::string& file, std::string_view command) {
                 if (key.size() > 2 || key.empty() || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
                     (key.size() == 2 && key[0] == '0') ||
                     std::stoul(key) >= kMemories) {
-                    problems.push_back("memories." + key + ": no setting memory '" + key + "' (0 to 15)");
+                    const std::string shown = kvx7front::ShortText(key);
+                    problems.push_back("memories." + shown + ": no setting memory '" + shown + "' (0 to 15)");
                 }
             }
             if (json.contains("memory")) {

@@ -144,28 +144,29 @@ std::optional<Value> ParseValue(const Entry& entry, std::string_view text, std::
 }
 
 std::optional<Value> ValueFromJson(const Entry& entry, const Json& json, std::string& problem) {
+    const std::string shown = kvx7front::ShortJson(json);
     if (entry.type == ValueType::MemoryCopy || !json.is_number()) {
-        problem = Quoted(json.dump()) + " is not a number (" + kvx7::RangeText(entry) + ")";
+        problem = Quoted(shown) + " is not a number (" + kvx7::RangeText(entry) + ")";
         return std::nullopt;
     }
     if (entry.type == ValueType::Decimal) {
         const double number = json.get<double>();
         if (!std::isfinite(number)) {
-            problem = Quoted(json.dump()) + " is not a number";
+            problem = Quoted(shown) + " is not a number";
             return std::nullopt;
         }
-        return WithinLimits(entry, number, json.dump(), problem);
+        return WithinLimits(entry, number, shown, problem);
     }
     if (!json.is_number_unsigned()) {
-        problem = json.dump() + " is not a whole number (" + kvx7::RangeText(entry) + ")";
+        problem = shown + " is not a whole number (" + kvx7::RangeText(entry) + ")";
         return std::nullopt;
     }
     const uint64_t number = json.get<uint64_t>();
     if (number > static_cast<uint64_t>(entry.maximum)) {
-        problem = json.dump() + " is outside " + kvx7::RangeText(entry);
+        problem = shown + " is outside " + kvx7::RangeText(entry);
         return std::nullopt;
     }
-    return WithinLimits(entry, static_cast<double>(number), json.dump(), problem);
+    return WithinLimits(entry, static_cast<double>(number), shown, problem);
 }
 
 Json ValueToJson(const Value& value) {

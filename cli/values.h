@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "json_reading.h"
 #include "kvx7/kvx7.hpp"
 
 namespace kvx7ctl {
 
-using Json = nlohmann::ordered_json;
+using Json = kvx7front::Json;
 
 // The value a text gives for a row, within its limits; otherwise nothing, and problem says why,
 // naming the limits: "'abc' is not a number", "'1.5' is not a whole number", "'17' is outside

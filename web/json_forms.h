@@ -6,13 +6,14 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
+#include "json_reading.h"
 #include "kvx7/kvx7.hpp"
 
 namespace kvx7web {
 
-using Json = nlohmann::ordered_json;
+using Json = kvx7front::Json;
+using kvx7front::ShortJson;
+using kvx7front::ShortText;
 
 // A decimal as the whole millionths the controller sent, without the binary fraction's tail.
 inline double SentDecimal(double value) { return static_cast<double>(kvx7::ToMillionths(value)) / 1e6; }

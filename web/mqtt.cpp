@@ -629,18 +629,33 @@ Json RefusedJson(const Json& id, const std::string& command, const std::string& 
     return ResultJson(id, command, RefusalResponse(400, command, detail));
 }
 
+// A command's payload, read as the page's bodies are; one that is not a JSON object is refused
+// with the shape needed, and why it is not JSON when it is not.
+std::optional<Json> CommandObject(const std::string& payload, const std::string& needed, std::string& refusal) {
+    std::string problem;
+    std::optional<Json> command = kvx7front::ReadJson(payload, problem);
+    if (command && command->is_object()) {
+        return command;
+    }
+    refusal = needed + (command ? "" : "; it " + problem);
+    return std::nullopt;
+}
+
 bool PlainName(const std::string& name) {
     return !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
 }
 }  // namespace
 
 void MqttController::setCommand(const std::string& payload) {
-    const Json command = Json::parse(payload, nullptr, false);
-    const Json id = command.is_object() && command.contains("id") ? command["id"] : Json();
-    if (!command.is_object()) {
-        send("result", RefusedJson(id, "set", "the command must be a JSON object {\"id\", \"name\", \"target\", \"value\"}"));
+    std::string refusal;
+    const std::optional<Json> parsed =
+        CommandObject(payload, "the command must be a JSON object {\"id\", \"name\", \"target\", \"value\"}", refusal);
+    if (!parsed) {
+        send("result", RefusedJson(Json(), "set", refusal));
         return;
     }
+    const Json& command = *parsed;
+    const Json id = command.contains("id") ? command["id"] : Json();
     if (!command.contains("name") || !command["name"].is_string() || !PlainName(command["name"].get<std::string>())) {
         send("result", RefusedJson(id, "set", "the command needs a \"name\" of a setting"));
         return;
@@ -664,12 +679,15 @@ void MqttController::setCommand(const std::string& payload) {
 }
 
 void MqttController::fetchCommand(const std::string& payload) {
-    const Json command = Json::parse(payload, nullptr, false);
-    const Json id = command.is_object() && command.contains("id") ? command["id"] : Json();
-    if (!command.is_object()) {
-        send("result", RefusedJson(id, "buffer fetch", "the request must be a JSON object {\"id\", \"out\", \"form\", \"from\", \"to\", \"chunk\"}"));
+    std::string refusal;
+    const std::optional<Json> parsed =
+        CommandObject(payload, "the request must be a JSON object {\"id\", \"out\", \"form\", \"from\", \"to\", \"chunk\"}", refusal);
+    if (!parsed) {
+        send("result", RefusedJson(Json(), "buffer fetch", refusal));
         return;
     }
+    const Json& command = *parsed;
+    const Json id = command.contains("id") ? command["id"] : Json();
     std::map<std::string, std::string> query;
     uint32_t chunk = 1000;
     for (const char* key : {"out", "form", "from", "to", "chunk"}) {

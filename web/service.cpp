@@ -138,16 +138,16 @@ std::optional<kvx7::Value> ValueFromJson(const kvx7::Entry& entry, const Json& j
         if (json.is_number_unsigned() && json.get<uint64_t>() <= UINT32_MAX) {
             value = static_cast<uint32_t>(json.get<uint64_t>());
         } else if (json.is_number_integer()) {
-            problem = json.dump() + " is outside " + range;
+            problem = ShortJson(json) + " is outside " + range;
             return std::nullopt;
         } else {
-            problem = "a whole number is needed (" + range + "), not " + json.dump();
+            problem = "a whole number is needed (" + range + "), not " + ShortJson(json);
             return std::nullopt;
         }
         break;
     case kvx7::ValueType::Decimal:
         if (!json.is_number()) {
-            problem = "a decimal number is needed (" + range + "), not " + json.dump();
+            problem = "a decimal number is needed (" + range + "), not " + ShortJson(json);
             return std::nullopt;
         }
         value = json.get<double>();
@@ -197,7 +197,7 @@ kvx7::Target TargetOf(const kvx7::Entry& entry, const Json* key, const std::stri
     }
     const kvx7::Target* target = text.empty() ? nullptr : kvx7::FindTarget(entry.target, text);
     if (target == nullptr) {
-        Refuse(400, operation, std::string(entry.name()) + " needs a target " + wanted + (given ? ", not " + key->dump() : ""));
+        Refuse(400, operation, std::string(entry.name()) + " needs a target " + wanted + (given ? ", not " + ShortJson(*key) : ""));
     }
     return *target;
 }
@@ -205,7 +205,7 @@ kvx7::Target TargetOf(const kvx7::Entry& entry, const Json* key, const std::stri
 const kvx7::Entry& EntryOf(std::string_view name, const std::string& operation) {
     const kvx7::Entry* entry = kvx7::FindEntry(name);
     if (entry == nullptr || entry->name() != name) {
-        Refuse(404, operation, "no setting or state named '" + std::string(name) + "'");
+        Refuse(404, operation, "no setting or state named '" + ShortText(name) + "'");
     }
     return *entry;
 }
@@ -286,7 +286,7 @@ uint32_t QueryNumber(const Request& request, const std::string& key, uint32_t fa
     const std::string& text = found->second;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        Refuse(400, operation, "'" + key + "' must be a whole number, not '" + text + "'");
+        Refuse(400, operation, "'" + key + "' must be a whole number, not '" + ShortText(text) + "'");
     }
     return value;
 }
@@ -403,7 +403,7 @@ const LimitSet& LimitSetOf(std::string_view name, const std::string& operation) 
             return set;
         }
     }
-    Refuse(404, operation, "no set of limit data named '" + std::string(name) + "'");
+    Refuse(404, operation, "no set of limit data named '" + ShortText(name) + "'");
 }
 
 // ---- Backup files (kvx7ctl's format) ---------------------------------------------------------------------
@@ -442,7 +442,7 @@ std::vector<Saved> LoadBackup(const Json& file, std::vector<std::string>& proble
     for (const auto& [name, value] : settings.items()) {
         const kvx7::Entry* entry = kvx7::FindEntry(name);
         if (entry == nullptr || entry->name() != name) {
-            problems.push_back(name + ": no such setting");
+            problems.push_back(ShortText(name) + ": no such setting");
         } else if (!entry->backup) {
             problems.push_back(name + ": not a setting that backups keep");
         }
@@ -465,7 +465,7 @@ std::vector<Saved> LoadBackup(const Json& file, std::vector<std::string>& proble
             for (const auto& [key, each] : value.items()) {
                 const kvx7::Target* target = kvx7::FindTarget(entry.target, key);
                 if (target == nullptr || kvx7::TargetKey(*target) != key) {
-                    problems.push_back(name + "." + key + ": no such target");
+                    problems.push_back(name + "." + ShortText(key) + ": no such target");
                 } else {
                     values.emplace_back(*target, &each);
                 }
@@ -551,7 +551,8 @@ Response GetSettings(Context& context) {
     const std::string operation = "get settings " + word;
     const std::optional<kvx7::Family> family = FamilyOf(word);
     if (!family) {
-        Refuse(400, "get settings", "'family' must be head, output, state, common, system, memory, buffering or link, not '" + word + "'");
+        Refuse(400, "get settings",
+               "'family' must be head, output, state, common, system, memory, buffering or link, not '" + ShortText(word) + "'");
     }
     std::vector<std::string> failed;
     Json values = OnController(*context.worker, operation, [&](kvx7::Controller& controller) { return ReadFamily(controller, *family, failed); });
@@ -624,7 +625,7 @@ Response OpenStream(Context& context) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(rate) || rate < kMinStreamRate || rate > kMaxStreamRate) {
         Refuse(400, "stream", "'rate' must be " + std::to_string(kMinStreamRate).substr(0, 3) + " to " + std::to_string(static_cast<int>(kMaxStreamRate)) +
-                                  " updates a second, not '" + text + "'");
+                                  " updates a second, not '" + ShortText(text) + "'");
     }
     Response response;
     response.contentType = "text/event-stream";
@@ -642,7 +643,7 @@ uint32_t BodyNumber(const Json& body, const char* key, uint32_t minimum, uint32_
     const Json* json = Member(body, key);
     if (json == nullptr || !json->is_number_unsigned() || json->get<uint64_t>() < minimum || json->get<uint64_t>() > maximum) {
         Problem refused = Refused(400, operation, "\"" + std::string(key) + "\" must be a whole number " + std::to_string(minimum) + " to " +
-                                                      std::to_string(maximum) + (json ? ", not " + json->dump() : ""));
+                                                      std::to_string(maximum) + (json ? ", not " + ShortJson(*json) : ""));
         refused.extra["min"] = minimum;
         refused.extra["max"] = maximum;
         throw Failure{refused};
@@ -687,7 +688,7 @@ Response ConfigureBuffer(Context& context) {
     for (const auto& [name, json] : context.body.items()) {
         const auto row = std::find(std::begin(kBufferConfigRows), std::end(kBufferConfigRows), name);
         if (row == std::end(kBufferConfigRows)) {
-            Refuse(400, operation, "'" + name + "' is not a buffer setting");
+            Refuse(400, operation, "'" + ShortText(name) + "' is not a buffer setting");
         }
         const kvx7::Entry& entry = EntryOf(name, operation);
         std::string problem;
@@ -698,7 +699,7 @@ Response ConfigureBuffer(Context& context) {
             for (const auto& [key, each] : json.items()) {
                 const kvx7::Target* target = kvx7::FindTarget(entry.target, key);
                 if (target == nullptr) {
-                    Refuse(400, operation, name + ": no output '" + key + "'");
+                    Refuse(400, operation, name + ": no output '" + ShortText(key) + "'");
                 }
                 const std::optional<kvx7::Value> value = ValueFromJson(entry, each, problem);
                 if (!value) {
@@ -742,18 +743,18 @@ Response BufferData(Context& context) {
     const std::string out = QueryText(request, "out", "1");
     const kvx7::Target* target = kvx7::FindTarget(kvx7::TargetKind::Out, out);
     if (target == nullptr) {
-        Refuse(400, "buffer fetch", "'out' must be 1 or 2, not '" + out + "'");
+        Refuse(400, "buffer fetch", "'out' must be 1 or 2, not '" + ShortText(out) + "'");
     }
     const std::string formWord = QueryText(request, "form", "binary");
     constexpr std::pair<std::string_view, kvx7::BufferForm> forms[] = {
         {"normal", kvx7::BufferForm::Normal}, {"binary", kvx7::BufferForm::Binary}, {"rapid", kvx7::BufferForm::Rapid}};
     const auto form = std::find_if(std::begin(forms), std::end(forms), [&](const auto& row) { return row.first == formWord; });
     if (form == std::end(forms)) {
-        Refuse(400, "buffer fetch", "'form' must be normal, binary or rapid, not '" + formWord + "'");
+        Refuse(400, "buffer fetch", "'form' must be normal, binary or rapid, not '" + ShortText(formWord) + "'");
     }
     const std::string format = QueryText(request, "format", "json");
     if (format != "json" && format != "csv") {
-        Refuse(400, "buffer fetch", "'format' must be json or csv, not '" + format + "'");
+        Refuse(400, "buffer fetch", "'format' must be json or csv, not '" + ShortText(format) + "'");
     }
     const std::string label = "buffer fetch " + std::string(kvx7::TargetLabel(*target));
     const uint32_t first = QueryNumber(request, "from", 1, label);
@@ -1112,10 +1113,12 @@ Response Service::handle(const Request& request) {
                     if (type == nullptr || !Lower(*type).starts_with("application/json")) {
                         Refuse(415, operation, "a write needs a JSON body (Content-Type: application/json)");
                     }
-                    context.body = Json::parse(request.body, nullptr, false);
-                    if (context.body.is_discarded()) {
-                        Refuse(400, operation, "the body is not JSON");
+                    std::string problem;
+                    std::optional<Json> body = kvx7front::ReadJson(request.body, problem);
+                    if (!body) {
+                        Refuse(400, operation, "the body " + problem);
                     }
+                    context.body = std::move(*body);
                 }
                 return route.handler(context);
             }

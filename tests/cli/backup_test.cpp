@@ -345,6 +345,85 @@ TEST(Restore, RefusesAnInvalidFileWholeWithoutSendingAnything) {
     EXPECT_THAT(Lines(ReadFile(trace)), ::testing::Not(::testing::Contains(HasSubstr(" request "))));
 }
 
+// A file of arrays nested within each other: at most 64 levels are read (the value then refused
+// as any bad value), more are refused as a bad file before anything is built from them, however
+// deep (a stack overflow otherwise), and the tool's next run goes on as usual.
+TEST(Restore, RefusesAFileNestedDeeperThanSixtyFourLevelsAsABadFile) {
+    struct Nested {
+        std::size_t levels;  // the file's own object and "settings" counted
+        std::string problem;
+    };
+    const Nested cases[] = {
+        {64, "cmn-sampling-cycle: '[[[["},
+        {65, " nests arrays and objects deeper than 64 levels"},
+        {100000, " nests arrays and objects deeper than 64 levels"},
+    };
+    TempFolder folder;
+    const std::string file = folder / "deep.json";
+    const std::string trace = folder / "trace.log";
+    for (const Nested& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const std::size_t arrays = c.levels - 2;
+        WriteFile(file, R"({"format": "kvx7ctl-backup", "version": 1, "settings": {"cmn-sampling-cycle": )" + std::string(arrays, '[') +
+                            std::string(arrays, ']') + "}}");
+        for (const char* command : {"restore", "diff"}) {
+            const Outcome outcome = RunTool({"--sim", command, file}, {"FTD2XX_TRACE=" + trace});
+            EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
+            EXPECT_THAT(outcome.err, HasSubstr(c.problem));
+            for (const std::string& line : Lines(outcome.err)) {
+                const bool named = line.find(file) != std::string::npos;
+                EXPECT_LT(line.size() - (named ? file.size() : 0), 100u) << "a value from the file is quoted short: " << line;
+            }
+            EXPECT_EQ(outcome.out, "");
+            const Outcome json = RunTool({"--sim", "--json", command, file}, {"FTD2XX_TRACE=" + trace});
+            EXPECT_EQ(json.exitCode, 4) << json.err;
+            const Json error = Json::parse(json.err, nullptr, false);
+            ASSERT_TRUE(error.is_object()) << json.err;
+            EXPECT_EQ(error["exit-code"], 4);
+            EXPECT_THAT(error["detail"].get<std::string>(), HasSubstr(c.problem));
+        }
+    }
+    EXPECT_THAT(Lines(ReadFile(trace)), ::testing::Not(::testing::Contains(HasSubstr(" request "))));
+    const Outcome next =
+        RunTool({"--sim", "restore", "-"}, {}, R"({"format": "kvx7ctl-backup", "version": 1, "settings": {"cmn-sampling-cycle": 3}})");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+}
+
+// A name or value of 100 000 characters is quoted in its problem by its first few dozen.
+TEST(Restore, QuotesAHugeNameOrValueShort) {
+    const std::string huge(100000, 'x');
+    const std::string cases[] = {
+        R"({"format": "kvx7ctl-backup", "version": 1, "settings": {")" + huge + R"(": 1}})",
+        R"({"format": "kvx7ctl-backup", "version": 1, "settings": {"out-span": {")" + huge + R"(": 1.0}}})",
+        R"({"format": "kvx7ctl-backup", "version": 1, "settings": {"cmn-sampling-cycle": ")" + huge + R"("}})",
+        R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "memories": {")" + huge + R"(": {}}})",
+        R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {")" + huge + R"(": []}})",
+        R"({"format": "kvx7ctl-backup", "version": 2, "settings": {}, "limits": {"buffer-upper-limit1-data": [[1, 5, ")" + huge + R"("]]}})",
+    };
+    TempFolder folder;
+    const std::string file = folder / "huge.json";
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c.substr(0, 100));
+        WriteFile(file, c);
+        const Outcome outcome = RunTool({"--sim", "restore", file});
+        EXPECT_EQ(outcome.exitCode, 4) << outcome.err.substr(0, 300);
+        EXPECT_THAT(outcome.err, HasSubstr("xxxx"));
+        EXPECT_LT(outcome.err.size(), 300 + file.size()) << outcome.err.substr(0, 300);
+    }
+}
+
+// Bytes that are not UTF-8 in a file: a bad file, reported in valid JSON with --json.
+TEST(Restore, RefusesAFileThatIsNotUtf8AsABadFile) {
+    TempFolder folder;
+    const std::string file = folder / "latin1.json";
+    WriteFile(file, "{\"format\": \"kvx7ctl-backup\", \"version\": 1, \"settings\": {\"\xE9\": 1}}");
+    const Outcome outcome = RunTool({"--sim", "--json", "restore", file});
+    EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
+    const Json error = Json::parse(outcome.err, nullptr, false);
+    ASSERT_TRUE(error.is_object()) << outcome.err;
+    EXPECT_THAT(error["detail"].get<std::string>(), HasSubstr(file + " is not JSON"));
+}
+
 // A file that cannot be read or written: exit 4, the path and the system's reason.
 TEST(Files, AFileThatCannotBeReadOrWrittenIsAFileErrorWithTheSystemsReason) {
     TempFolder folder;

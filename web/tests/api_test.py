@@ -283,6 +283,88 @@ class Api(unittest.TestCase):
         self.assertNotIn("style=", page)
 
 
+def nested(levels):
+    """Arrays within each other, levels deep."""
+    return "[" * levels + "]" * levels
+
+
+class HostileBodies(unittest.TestCase):
+    """Bodies of arrays nested within each other on each route that reads one: at most 64 levels
+    are read (the value then refused as any bad value, quoted short), more are refused as a bad
+    body however deep, and the service goes on."""
+
+    # (method, route, body with X for the nested arrays, levels of the body around X, words of
+    # the refusal of the value)
+    ROUTES = [
+        ("PUT", "/settings/out-span", '{"target": "1", "value": X}', 1, "a decimal number is needed (0.1 to 9.999999), not [[[["),
+        ("POST", "/memory/change", '{"memory": X}', 1, '"memory" must be a whole number 0 to 15, not [[[['),
+        ("PUT", "/buffer/config", '{"buffer-store-num": X}', 1, "buffer-store-num: a whole number is needed (1 to 96000), not [[[["),
+        ("POST", "/restore/preview", '{"format": "kvx7ctl-backup", "version": 1, "settings": {"out-span": {"1": X}}}', 3,
+         "out-span OUT1: a decimal number is needed (0.1 to 9.999999), not [[[["),
+    ]
+    TOO_DEEP = "the body nests arrays and objects deeper than 64 levels"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service("--sim", A)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def refused(self, method, tail, raw):
+        """The status and reply of a body refused with nothing sent; the service still serves."""
+        before = len(self.service.requests_sent())
+        status, _, text = self.service.request(method, api(A, tail), raw=raw, headers={"Content-Type": "application/json"})
+        self.assertIsNone(self.service.process.poll(), "the service goes on")
+        self.assertEqual(len(self.service.requests_sent()), before, "nothing is sent")
+        self.assertEqual(self.service.json("GET", api(A, "/measurement"))[0], 200, "the next request is served")
+        reply = json.loads(text)
+        for key in ("error", "operation", "export", "result", "result-number", "controller-code", "detail"):
+            self.assertIn(key, reply)
+        return status, reply, text
+
+    def test_nested_within_the_limit_too_deep_and_far_too_deep(self):
+        for method, tail, body, around, words in self.ROUTES:
+            for levels, expected in ((64, words), (65, self.TOO_DEEP), (100_000, self.TOO_DEEP)):
+                with self.subTest(tail, levels=levels):
+                    status, reply, text = self.refused(method, tail, body.replace("X", nested(levels - around)).encode())
+                    self.assertEqual((status, reply["result"]), (400, "KVX7_ERR_PARAMETER"), text[:300])
+                    self.assertIn(expected, "\n".join([reply["detail"], *reply.get("problems", [])]))
+                    self.assertNotIn("[" * 60, text, "a value is quoted a few dozen characters at most")
+
+    def test_a_huge_bad_value_is_quoted_short(self):
+        huge = '"' + "x" * 500_000 + '"'
+        for method, tail, body, _, _ in self.ROUTES:
+            with self.subTest(tail):
+                status, _, text = self.refused(method, tail, body.replace("X", huge).encode())
+                self.assertEqual(status, 400, text[:300])
+                self.assertLess(len(text), 2000)
+
+    def test_a_huge_unknown_name_is_quoted_short(self):
+        huge = "x" * 500_000
+        cases = [
+            ("PUT", "/buffer/config", {huge: 1}, "is not a buffer setting"),
+            ("PUT", "/buffer/config", {"buffer-event-condition": {huge: 1}}, "buffer-event-condition: no output 'xxxx"),
+            ("POST", "/restore/preview", {"format": "kvx7ctl-backup", "version": 1, "settings": {huge: 1}}, "not a backup"),
+            ("POST", "/restore/preview", {"format": "kvx7ctl-backup", "version": 1, "settings": {"out-span": {huge: 1.0}}}, "not a backup"),
+        ]
+        for method, tail, body, words in cases:
+            with self.subTest(tail, body=str(body)[:60]):
+                status, reply, text = self.refused(method, tail, json.dumps(body).encode())
+                self.assertEqual(status, 400, text[:300])
+                self.assertIn(words, reply["error"])
+                self.assertLess(len(text), 2000)
+
+    def test_bytes_that_are_not_utf8_are_bad_input(self):
+        status, reply, _ = self.refused("PUT", "/settings/out-span", b'{"target": "1", "value": "\xff"}')
+        self.assertEqual(status, 400)
+        self.assertIn("the body is not JSON", reply["detail"])
+        status, reply = self.service.json("GET", api(A, "/settings/out-span?target=%FF"))
+        self.assertEqual(status, 400, reply)
+        self.assertIn('out-span needs a target "1" or "2", not ', reply["detail"])
+
+
 class Token(unittest.TestCase):
     def test_token_required_on_every_request(self):
         service = Service("--sim", A, "--token", "s3cret-token")

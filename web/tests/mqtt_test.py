@@ -113,7 +113,7 @@ class Subscriber:
     def _message(self, client, userdata, message):
         try:
             payload = json.loads(message.payload.decode())
-        except ValueError:
+        except (ValueError, RecursionError):  # a command of the tests, nested too deep for json
             payload = message.payload.decode("utf-8", "replace")
         with self.lock:
             self.messages.append((message.topic, payload, bool(message.retain)))
@@ -413,6 +413,62 @@ class Tls(unittest.TestCase):
         finally:
             service.stop()
         self.assertFalse(any("wrong-password" in line for line in service.errors))
+
+
+class HostileCommands(unittest.TestCase):
+    """Commands of arrays nested within each other: at most 64 levels are read (the value then
+    refused as any bad value, quoted short), more are refused as a bad command however deep, and
+    the bridge and the page go on."""
+
+    TOO_DEEP = "nests arrays and objects deeper than 64 levels"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.broker = Broker()
+        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-allow-set")
+        cls.subscriber = Subscriber(cls.broker)
+        wait_until(lambda: cls.subscriber.last(f"kvx7/{A}/state"), what="the service online")
+        # A recording, for a fetch that succeeds after the refused ones.
+        cls.service.json("PUT", api(A, "/buffer/config"), {"buffer-store-num": 50, "buffering-rate": 0, "buffer-self-stop": 1})
+        cls.service.json("POST", api(A, "/buffer/start"), {})
+        wait_until(lambda: cls.service.json("GET", api(A, "/buffer/status"))[1]["stopped"], what="the recording to end")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.subscriber.close()
+        cls.service.stop()
+        cls.broker.stop()
+
+    def answer(self, topic, payload):
+        """The result of a payload sent as it is: the next one, as the bridge answers in order."""
+        results = f"kvx7/{A}/result"
+        before = len(self.subscriber.on(results))
+        self.subscriber.client.publish(f"kvx7/{A}/{topic}", payload.encode(), qos=1).wait_for_publish()
+        return wait_until(lambda: self.subscriber.on(results)[before:][:1], what=f"the result of {payload[:60]}")[0]
+
+    def test_nested_within_the_limit_too_deep_and_far_too_deep(self):
+        cases = [
+            # (topic, payload with X for the nested arrays, levels around X, words of the refusal of the value)
+            ("buffer/fetch", '{"id": "ID", "out": X}', 1, "'out' must be 1 or 2, not '[[[["),
+            ("set", '{"id": "ID", "name": "out-span", "target": "1", "value": X}', 1, "a decimal number is needed (0.1 to 9.999999), not [[[["),
+        ]
+        before = len(writes_of(self.service, "W"))
+        for topic, payload, around, words in cases:
+            for levels, expected in ((64, words), (65, self.TOO_DEEP), (100_000, self.TOO_DEEP)):
+                with self.subTest(topic, levels=levels):
+                    command_id = f"{topic}-{levels}"
+                    text = payload.replace("ID", command_id).replace("X", "[" * (levels - around) + "]" * (levels - around))
+                    result = self.answer(topic, text)
+                    # A command too deep to be read has no id to answer with.
+                    self.assertEqual((result["id"], result["ok"]), (command_id if expected == words else None, False))
+                    self.assertEqual((result["result"], result["result-number"]), ("KVX7_ERR_PARAMETER", 5))
+                    self.assertIn(expected, result["detail"])
+                    self.assertNotIn("[" * 60, result["error"], "a value is quoted a few dozen characters at most")
+                    self.assertIsNone(self.service.process.poll(), "the service goes on")
+        self.assertEqual(writes_of(self.service, "W")[before:], [], "nothing written for a refused command")
+        self.assertEqual(self.service.json("GET", api(A, "/measurement"))[0], 200, "the page is served")
+        fetched = self.answer("buffer/fetch", json.dumps({"id": "after", "out": "1"}))
+        self.assertEqual((fetched["id"], fetched["ok"], fetched["from"], fetched["to"]), ("after", True, 1, 50), fetched)
 
 
 if __name__ == "__main__":
