@@ -45,6 +45,12 @@ LIMIT_POINTS = 96000
 LIMIT_CHUNK = 1000
 # A restore gives up when this many writes in a row fail without an answer from the controller.
 SILENT_WRITES_BEFORE_GIVING_UP = 3
+# Arrays and objects within each other that a backup may hold (a backup nests four levels deep),
+# as kvx7ctl and kvx7-web read them: json recurses once per level, in reading and in writing.
+MAX_DEPTH = 64
+_TOO_DEEP = f"arrays and objects nested deeper than {MAX_DEPTH} levels"
+# The characters of a name or value from the file that a problem quotes; the rest is cut.
+_QUOTED_CHARACTERS = 40
 
 _TARGET_LABELS = {"A": "head A", "B": "head B", "1": "OUT1", "2": "OUT2"}
 
@@ -118,8 +124,25 @@ def _is_number(value: Any) -> bool:
     return isinstance(value, (int, float)) and not isinstance(value, bool)
 
 
+def _short(text: str) -> str:
+    return text if len(text) <= _QUOTED_CHARACTERS else text[:_QUOTED_CHARACTERS] + "..."
+
+
 def _dump(value: Any) -> str:
-    return json.dumps(value)
+    return _short(json.dumps(value))
+
+
+def _deeper_than(document: Any, limit: int) -> bool:
+    """Whether arrays and objects nest deeper than limit levels, the outermost the first; walked
+    with a list of its own, never on the interpreter's stack."""
+    waiting = [(document, 1)]
+    while waiting:
+        value, depth = waiting.pop()
+        if isinstance(value, (dict, list)):
+            if depth > limit:
+                return True
+            waiting.extend((each, depth + 1) for each in (value.values() if isinstance(value, dict) else value))
+    return False
 
 
 def _value_from_json(entry: Entry, value: Any) -> Tuple[Optional[Any], str]:
@@ -150,7 +173,7 @@ def _load_settings(settings: Mapping[str, Any], where: str, scope: str, saved: L
     rows = catalogue()
     for name, value in settings.items():
         entry = rows.find(name)
-        label = where + name
+        label = where + _short(name)
         if entry is None:
             problems.append(f"{label}: no such setting")
         elif not entry.backup:
@@ -169,7 +192,7 @@ def _load_settings(settings: Mapping[str, Any], where: str, scope: str, saved: L
         elif entry.target != "none":
             for key in value:
                 if key not in entry.targets:
-                    problems.append(f"{label}.{key}: no " + ("head" if entry.target == "head" else "output") + f" '{key}'")
+                    problems.append(f"{label}.{_short(key)}: no " + ("head" if entry.target == "head" else "output") + f" '{_short(key)}'")
     for entry in rows:
         if entry.name not in settings or not entry.backup or not _in_scope(entry, scope):
             continue
@@ -197,7 +220,7 @@ def _load_limits(limits: Any, backup: _Backup, problems: List[str]) -> None:
         return
     for name, runs in limits.items():
         if name not in LIMIT_SETS:
-            problems.append(f"limits.{name}: no such set of limit data")
+            problems.append(f"limits.{_short(name)}: no such set of limit data")
             continue
         if not isinstance(runs, list):
             problems.append(f"limits.{name}: not an array of [first point, last point, value]")
@@ -221,6 +244,8 @@ def _load_limits(limits: Any, backup: _Backup, problems: List[str]) -> None:
 def check(document: Any, source: str = "the backup") -> _Backup:
     """The contents of a backup after checking every name, target and value; a backup with any
     problem is refused whole (:class:`BackupError`, naming each problem)."""
+    if _deeper_than(document, MAX_DEPTH):
+        raise BackupError(source, [_TOO_DEEP])
     problems: List[str] = []
     version = 0
     if not isinstance(document, dict):
@@ -258,7 +283,7 @@ def check(document: Any, source: str = "the backup") -> _Backup:
                     _load_settings(settings, f"memories.{key}.", "memory", saved, problems)
             for key in document["memories"]:
                 if not (key.isdigit() and key.isascii() and str(int(key)) == key and int(key) < MEMORIES):
-                    problems.append(f"memories.{key}: no setting memory '{key}' (0 to 15)")
+                    problems.append(f"memories.{_short(key)}: no setting memory '{_short(key)}' (0 to 15)")
             if "memory" in document:
                 memory = document["memory"]
                 if isinstance(memory, bool) or not isinstance(memory, int) or not 0 <= memory < MEMORIES:
@@ -366,17 +391,20 @@ class _Step:
 def _read_source(source: Any) -> Tuple[Any, str]:
     if isinstance(source, dict):
         return source, "the backup"
-    if hasattr(source, "read"):
-        text = source.read()
-        label = getattr(source, "name", "the backup")
-    else:
-        label = os.fspath(source)
-        with builtins.open(label, encoding="utf-8") as file:
-            text = file.read()
+    label = str(getattr(source, "name", "the backup")) if hasattr(source, "read") else os.fspath(source)
     try:
+        if hasattr(source, "read"):
+            text = source.read()
+        else:
+            with builtins.open(label, encoding="utf-8") as file:
+                text = file.read()
         return json.loads(text), str(label)
     except json.JSONDecodeError as error:
         raise BackupError(str(label), [f"not JSON: {error}"]) from None
+    except UnicodeDecodeError as error:
+        raise BackupError(str(label), [f"not UTF-8 text: {error}"]) from None
+    except RecursionError:
+        raise BackupError(str(label), [_TOO_DEEP]) from None
 
 
 def restore(controller: Controller, source: Any) -> RestoreResult:

@@ -176,3 +176,69 @@ def test_restore_stops_after_three_writes_without_an_answer(serial):
             ctl.restore(document)
     assert stopped.value.stopped and len(stopped.value.result.failures) == 3
     assert len(frames(serial)) == 3, "the writes after the third silent one were tried"
+
+
+# ---- files nested too deep: refused with the package's own error, never a RecursionError ------------
+
+
+def nested_backup(depth):
+    """A backup whose cmn-sampling-cycle is arrays nested so that the file, its outer object and
+    "settings" counted, nests depth levels."""
+    arrays = depth - 2
+    return '{"format": "kvx7ctl-backup", "version": 1, "settings": {"cmn-sampling-cycle": ' + "[" * arrays + "]" * arrays + "}}"
+
+
+NESTED_FILES = [
+    # (levels, words of the problem)
+    (64, "cmn-sampling-cycle: '[[[["),
+    (65, "arrays and objects nested deeper than 64 levels"),
+    (100_000, "arrays and objects nested deeper than 64 levels"),
+]
+
+
+@pytest.mark.parametrize("depth, problem", NESTED_FILES, ids=[str(row[0]) for row in NESTED_FILES])
+def test_a_file_nested_too_deep_is_refused_as_a_bad_backup(ctl, tmp_path, depth, problem):
+    path = tmp_path / "deep.json"
+    path.write_text(nested_backup(depth))
+    with pytest.raises(kvx7.BackupError) as refused:
+        ctl.restore(path)
+    assert len(refused.value.problems) == 1 and refused.value.problems[0].startswith(problem), refused.value.problems
+    assert len(refused.value.problems[0]) < 100, "a value from the file is quoted short"
+    assert frames(ctl.serial) == [], "a refused backup sent a request"
+    assert ctl.restore(good_backup()).written == 3, "the next restore goes on as usual"
+
+
+def test_a_document_nested_too_deep_is_refused_before_it_is_read(ctl):
+    document = good_backup()
+    document["settings"]["cmn-sampling-cycle"] = json.loads("[" * 63 + "]" * 63)  # 65 levels in all
+    with pytest.raises(kvx7.BackupError) as refused:
+        ctl.restore(document)
+    assert refused.value.problems == ["arrays and objects nested deeper than 64 levels"]
+    assert frames(ctl.serial) == []
+
+
+HUGE = "x" * 100_000
+HUGE_FILES = [
+    lambda d: d["settings"].update({HUGE: 1}),
+    lambda d: d["settings"].update({"out-span": {HUGE: 1.0}}),
+    lambda d: d["settings"].update({"cmn-sampling-cycle": HUGE}),
+    lambda d: d.update(version=2, settings={}, memories={HUGE: {}}),
+    lambda d: d.update(version=2, limits={HUGE: []}),
+    lambda d: d.update(version=2, limits={"buffer-upper-limit1-data": [[1, 5, HUGE]]}),
+]
+
+
+@pytest.mark.parametrize("edit", HUGE_FILES)
+def test_a_huge_name_or_value_is_quoted_short(ctl, edit):
+    with pytest.raises(kvx7.BackupError) as refused:
+        ctl.restore(changed(edit))
+    assert any("xxxx" in problem for problem in refused.value.problems), refused.value.problems
+    assert all(len(problem) < 200 for problem in refused.value.problems), [problem[:200] for problem in refused.value.problems]
+
+
+def test_a_file_that_is_not_utf8_is_a_bad_backup(ctl, tmp_path):
+    path = tmp_path / "latin1.json"
+    path.write_bytes(b'{"format": "kvx7ctl-backup", "version": 1, "settings": {"\xe9": 1}}')
+    with pytest.raises(kvx7.BackupError, match="not UTF-8 text"):
+        ctl.restore(path)
+    assert frames(ctl.serial) == []
