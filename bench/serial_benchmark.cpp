@@ -1,7 +1,7 @@
 // The library, our driver and kvx7-sim over a pseudo-terminal, against the bare round trip
 // of the same bytes over the same kind of pseudo-terminal with a trivial echo process.
 // Goals: an integer read costs at most 1.3 times the bare round trip of its 11 and 15 bytes;
-// a 99 999-point normal read runs at least 20 times faster than the wire at 921 600 baud.
+// a normal read of the 96 000 points a controller holds runs at least 20 times faster than the wire at 921 600 baud.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -147,51 +147,50 @@ void LibraryIntegerRead(benchmark::State& state) {
     Record(state);
 }
 
-// Records continuously at the fastest sampling cycle (20 us) until the whole buffer of
-// 99 999 points is held, so that points 1 to 99 999 can be read. The final data point can be
-// read only up to 96 000, so the last points are left to time: 4 000 points take 80 ms.
+// Records at the fastest sampling cycle (20 us) until the whole buffer of 96 000 points is
+// held, so that points 1 to 96 000 can be read in one request.
+constexpr uint32_t kHeldPoints = 96000;
+
 bool FillBuffer(FT_HANDLE handle) {
     uint32_t cycle = 0;
-    uint32_t continuous = 1;
+    uint32_t store = kHeldPoints;
     uint32_t start = 1;
-    if (KVX7_CmnSamplingCycle(handle, 1, &cycle, 1) != KVX7_OK || KVX7_BufferingMode(handle, 1, &continuous, 1) != KVX7_OK ||
+    if (KVX7_CmnSamplingCycle(handle, 1, &cycle, 1) != KVX7_OK || KVX7_BufferStoreNum(handle, 1, &store, 1) != KVX7_OK ||
         KVX7_ExecBuffering(handle, 1, &start, 1) != KVX7_OK) {
         return false;
     }
     uint32_t held = 0;
-    for (int i = 0; i < 1000 && held < 90000; ++i) {
+    for (int i = 0; i < 1000 && held < kHeldPoints; ++i) {
         ::usleep(10000);
         if (KVX7_GetBufferFinalDataPoint(handle, 0, &held, 1) != KVX7_OK) {
             return false;
         }
     }
-    ::usleep(500000);
-    uint32_t stop = 0;
-    return held >= 90000 && KVX7_ExecBuffering(handle, 1, &stop, 1) == KVX7_OK;
+    return held == kHeldPoints;
 }
 
-void NormalRead99999(benchmark::State& state) {
+void NormalRead96000(benchmark::State& state) {
     SimulatorLine line;
     if (!line.opened() || !FillBuffer(line.handle())) {
         state.SkipWithError("no recorded buffer to read");
         return;
     }
-    std::vector<char> buffer(11 * 99999);
-    BufferDataBlock block{1, 99999, 0, buffer.data()};
+    std::vector<char> buffer(11 * kHeldPoints);
+    BufferDataBlock block{1, kHeldPoints, 0, buffer.data()};
     for (auto _ : state) {
         if (KVX7_GetBufferDataNormal(line.handle(), 0, &block, 1) != KVX7_OK) {
             state.SkipWithError("read failed");
             break;
         }
     }
-    const double wireSeconds = (21.0 + 10.0 + 11.0 * 99999) / kWireBytesPerSecond;
+    const double wireSeconds = (21.0 + 10.0 + 11.0 * kHeldPoints) / kWireBytesPerSecond;
     state.counters["times_wire_rate"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * wireSeconds, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BareRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LibraryIntegerRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(NormalRead99999)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(NormalRead96000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
@@ -219,7 +218,7 @@ public:
             met = false;
         }
         const bool fast = timesWire_ >= 20.0;
-        std::printf("99 999-point normal read at %.1f times the wire rate (goal at least 20)  %s\n", timesWire_, fast ? "met" : "MISSED");
+        std::printf("96 000-point normal read at %.1f times the wire rate (goal at least 20)  %s\n", timesWire_, fast ? "met" : "MISSED");
         return met && fast;
     }
 
