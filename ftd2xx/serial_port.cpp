@@ -138,10 +138,14 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& serial, const st
         status = Refuse(path, OpenStep::Lock, error);
         return nullptr;
     }
+    // Exclusive while open: the flag stays on the terminal after the last close of this end (a
+    // pseudo-terminal lives on while its other end is open), so it is cleared again on close,
+    // or every later open by a user without root is refused.
     ::ioctl(fd, TIOCEXCL);
     termios settings{};
     if (::tcgetattr(fd, &settings) != 0) {
         const int error = errno;
+        ::ioctl(fd, TIOCNXCL);
         ::close(fd);
         status = Refuse(path, OpenStep::Configure, error);
         return nullptr;
@@ -163,7 +167,10 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& serial, const st
 
 SerialPort::SerialPort(std::string serial, std::string path, int fd) : serial_(std::move(serial)), path_(std::move(path)), fd_(fd) {}
 
-SerialPort::~SerialPort() { ::close(fd_); }
+SerialPort::~SerialPort() {
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+}
 
 void SerialPort::RequestLowLatency() {
     // An adapter holds back a part-filled packet until its latency timer runs out (16 ms by
