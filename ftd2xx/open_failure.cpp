@@ -22,7 +22,8 @@ void SetOpenFailure(std::string text) { openFailure = std::move(text); }
 std::string DescribeOpenFailure(std::string_view path, OpenStep step, int error, const DeviceFacts& facts) {
     std::string text(path);
     text += ": ";
-    if (step == OpenStep::Lock && (error == EWOULDBLOCK || error == EAGAIN)) {
+    // Locked by another program, or opened by one in exclusive mode.
+    if ((step == OpenStep::Lock && (error == EWOULDBLOCK || error == EAGAIN)) || (step == OpenStep::Open && error == EBUSY)) {
         text += "in use by another program";
         text += facts.holder.empty() ? "" : ", " + facts.holder;
         return text + "; end it, or open another controller";

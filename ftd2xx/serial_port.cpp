@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,13 +69,55 @@ std::string OwningGroup(const std::string& path) {
     return owner != nullptr ? owner->gr_name : std::to_string(info.st_gid);
 }
 
-// A process that has the device open, found through /proc (only those this user may see).
+// "pid N (name)", or "this process".
+std::string DescribeProcess(const std::string& pid) {
+    if (pid == std::to_string(::getpid())) {
+        return "this process";
+    }
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return "pid " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+// The process whose lock holds the device, from /proc/locks: lines such as
+// "3: FLOCK  ADVISORY  WRITE 4037 00:19:3 0 EOF" (device numbers in hex, then the inode);
+// lines of waiters ("3: -> FLOCK ...") are passed over.
+std::string LockHolderOf(const std::string& path) {
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0) {
+        return {};
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        char id[16] = {};
+        char kind[16] = {};
+        char mode[16] = {};
+        char access[16] = {};
+        long long pid = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line.c_str(), "%15s %15s %15s %15s %lld %x:%x:%llu", id, kind, mode, access, &pid, &major, &minor, &inode) == 8 &&
+            std::strcmp(kind, "->") != 0 && pid > 0 && major == ::major(node.st_dev) && minor == ::minor(node.st_dev) &&
+            inode == node.st_ino) {
+            return DescribeProcess(std::to_string(pid));
+        }
+    }
+    return {};
+}
+
+// A process that has the device open, found through /proc (only those this user may see):
+// the one whose lock holds it, else the first found with it open.
 std::string HolderOf(const std::string& path) {
+    if (std::string locker = LockHolderOf(path); !locker.empty()) {
+        return locker;
+    }
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
         return {};
     }
-    const std::string self = std::to_string(::getpid());
     DIR* processes = ::opendir("/proc");
     if (processes == nullptr) {
         return {};
@@ -98,10 +141,7 @@ std::string HolderOf(const std::string& path) {
             char target[PATH_MAX];
             const ssize_t n = ::readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
             if (n > 0 && std::string_view(target, static_cast<std::size_t>(n)) == resolved) {
-                std::ifstream comm("/proc/" + pid + "/comm");
-                std::string name;
-                std::getline(comm, name);
-                holder = pid == self ? "this process" : "pid " + pid + (name.empty() ? "" : " (" + name + ")");
+                holder = DescribeProcess(pid);
                 break;
             }
         }
@@ -116,7 +156,7 @@ FT_STATUS Refuse(const std::string& path, OpenStep step, int error) {
     DeviceFacts facts;
     if (error == EACCES || error == EPERM) {
         facts.group = OwningGroup(path);
-    } else if (step == OpenStep::Lock) {
+    } else if (step == OpenStep::Lock || (step == OpenStep::Open && error == EBUSY)) {
         facts.holder = HolderOf(path);
     }
     SetOpenFailure(DescribeOpenFailure(path, step, error, facts));

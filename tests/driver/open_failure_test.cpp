@@ -62,6 +62,8 @@ TEST(OpenFailure, DescribesTheReasonWithItsHint) {
         {OpenStep::Lock, EWOULDBLOCK, {"", "pid 42 (kvx7-sim)"},
          "/dev/ttyUSB0: in use by another program, pid 42 (kvx7-sim); end it, or open another controller"},
         {OpenStep::Lock, EWOULDBLOCK, {}, "/dev/ttyUSB0: in use by another program; end it, or open another controller"},
+        {OpenStep::Open, EBUSY, {"", "pid 43 (kvx7ctl)"},
+         "/dev/ttyUSB0: in use by another program, pid 43 (kvx7ctl); end it, or open another controller"},
         {OpenStep::Configure, ENOTTY, {}, "/dev/ttyUSB0: not a serial device (Inappropriate ioctl for device)"},
         {OpenStep::Open, EIO, {}, "/dev/ttyUSB0: Input/output error"},
     };
@@ -130,35 +132,48 @@ TEST(OpenFailure, PortsThatCannotServe) {
     rmdir(directory);
 }
 
+// A child that opens the port, locks it when told to, says so on a pipe and waits.
+pid_t HoldPort(const std::string& path, bool lock) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+        const char held = fd >= 0 && (!lock || flock(fd, LOCK_EX | LOCK_NB) == 0) ? '1' : '0';
+        (void)!write(ready[1], &held, 1);
+        pause();
+        _exit(0);
+    }
+    char held = '0';
+    const bool told = child > 0 && read(ready[0], &held, 1) == 1;
+    close(ready[0]);
+    close(ready[1]);
+    return told && held == '1' ? child : -1;
+}
+
+// The holder named is the process whose lock holds the port, not the first found with it open
+// (a simulator keeps its own end open too): the one that merely has it open starts first.
 TEST(OpenFailure, NamesTheProcessThatHoldsThePort) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string path = ptsname(master);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-        const char held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-        (void)!write(ready[1], &held, 1);
-        pause();
-        _exit(0);
-    }
-    char held = '0';
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    ASSERT_EQ(held, '1');
+    const pid_t bystander = HoldPort(path, false);
+    const pid_t holder = HoldPort(path, true);
+    ASSERT_GT(bystander, 0);
+    ASSERT_GT(holder, 0);
 
     EXPECT_EQ(OpenPort(path), FT_DEVICE_NOT_OPENED);
-    EXPECT_THAT(OpenFailure(), StartsWith(path + ": in use by another program, pid " + std::to_string(holder)));
+    EXPECT_THAT(OpenFailure(), StartsWith(path + ": in use by another program, pid " + std::to_string(holder) + " ("));
     EXPECT_THAT(OpenFailure(), HasSubstr("; end it, or open another controller"));
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
+    for (const pid_t child : {bystander, holder}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
     close(master);
 }
 #endif
