@@ -136,6 +136,11 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
             for (const std::string& each : serials) {
                 listed = listed || each == serial;
             }
+            // kvx7ctl named the virtual controller itself: the driver left it out for its options.
+            if (!listed && selection.sim && serial == *selection.sim && !selection.simOptions.empty()) {
+                throw Failure(kExitUsage, "--sim-options '" + selection.simOptions +
+                                              "': the driver does not take these options (its message above says why)");
+            }
             if (!listed) {
                 throw Failure(kExitNoDevice, "no controller " + serial + " (listed: " + Joined(serials) + ")");
             }

@@ -12,11 +12,11 @@ namespace kvx7ctl {
 enum ExitCode : int {
     kExitSuccess = 0,
     kExitUsage = 1,           // bad arguments or values; nothing was sent
-    kExitDiffers = 1,         // diff: the file and the controller differ
     kExitNoDevice = 2,        // no such controller, or it cannot be opened
     kExitDeviceFailure = 3,   // the library reported a controller or communication failure
     kExitFileError = 4,       // a file cannot be read or written, or a backup file is invalid
     kExitRestoreIncomplete = 5,  // restore wrote some settings but not all
+    kExitDiffers = 6,            // diff: the file and the controller differ (a code no failure shares)
     kExitInterrupted = 130,      // ended by Ctrl-C (SIGINT) or SIGTERM before it was done
 };
 

@@ -24,7 +24,9 @@ constexpr const char* kCommonFooter =
     "  2  no such controller, or it cannot be opened\n"
     "  3  controller or communication failure\n"
     "  4  file error: a file cannot be read or written, or a backup file is invalid\n"
-    "  5  restore incomplete: some settings were not written";
+    "  5  restore incomplete: some settings were not written\n"
+    "  6  diff: the file and the controller differ (0: they agree)\n"
+    "  130  interrupted by Ctrl-C or SIGTERM before it was done";
 
 constexpr const char* kNameRule =
     "Names come from the library's exports: drop the KVX7_ prefix and the Get of a read, then put a\n"
@@ -199,7 +201,7 @@ int Run(int argc, char** argv) {
             "The settings are those marked BACKUP in kvx7ctl settings; they address the active setting memory.\n"
             "With --memories all, \"settings\" holds those kept once and \"memories\" each memory's own, \"0\" to \"15\";\n"
             "with --limits, \"limits\" holds the per-point limit data. Files of version 1 are read too." +
-            std::string(command == diff ? "\ndiff exits with 0 when the file and the controller agree, 1 when they differ." : "")));
+            std::string(command == diff ? "\ndiff exits with 0 when the file and the controller agree, 6 when they differ (no failure exits with 6)." : "")));
     }
 
     try {

@@ -122,7 +122,7 @@ TEST_F(TwoControllers, RestoringABackupOntoASecondControllerGivesIdenticalSettin
 
     // Before: exactly the changed values differ, against what a fresh controller holds.
     const Outcome before = Tool("SIMB", {"--json", "diff", saved});
-    ASSERT_EQ(before.exitCode, 1) << before.err;
+    ASSERT_EQ(before.exitCode, 6) << before.err;
     Json expected = {{"compared", values}, {"differences", Json::array()}};
     for (const Change& change : kChanges) {
         expected["differences"].push_back({{"setting", change.name},
@@ -146,13 +146,41 @@ TEST_F(TwoControllers, RestoringABackupOntoASecondControllerGivesIdenticalSettin
     EXPECT_EQ(Json::parse(ReadFile(copied))["settings"], file["settings"]);
 }
 
+// A script runs `diff FILE || restore FILE`-like checks on the exit code: "differs" has a code
+// of its own, which no failure of diff shares.
+TEST_F(TwoControllers, DiffSharesItsCodeForDiffersWithNoFailure) {
+    ASSERT_EQ(Tool("SIMA", {"set", "out-span", "2.5", "--out", "2"}).exitCode, 0);
+    const std::string saved = folder_ / "sima.json";
+    const std::string same = folder_ / "simb.json";
+    ASSERT_EQ(Tool("SIMA", {"backup", saved}).exitCode, 0);
+    ASSERT_EQ(Tool("SIMB", {"backup", same}).exitCode, 0);
+    struct Case {
+        std::string serial;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"SIMB", {"diff", same}, 0},                          // they agree
+        {"SIMB", {"diff", saved}, 6},                         // they differ
+        {"SIMB", {"diff", saved, "--frobnicate"}, 1},         // a typo in an option
+        {"SIMB", {"dif", saved}, 1},                          // a typo in the command
+        {"SIMB", {"diff"}, 1},                                // no file
+        {"SIMB", {"diff", folder_ / "missing.json"}, 4},      // a file that is not there
+        {"SIMC", {"diff", saved}, 2},                         // no such controller
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Tool(c.serial, c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments.front() << " " << c.arguments.back() << ": " << outcome.err;
+    }
+}
+
 TEST_F(TwoControllers, DiffShowsTheFilesValueBesideTheControllers) {
     ASSERT_EQ(Tool("SIMA", {"set", "out-span", "2.5", "--out", "2"}).exitCode, 0);
     ASSERT_EQ(Tool("SIMA", {"set", "cmn-off-daley", "4"}).exitCode, 0);
     const std::string saved = folder_ / "sima.json";
     ASSERT_EQ(Tool("SIMA", {"backup", saved}).exitCode, 0);
     const Outcome diff = Tool("SIMB", {"diff", saved});
-    EXPECT_EQ(diff.exitCode, 1);
+    EXPECT_EQ(diff.exitCode, 6);
     EXPECT_EQ(diff.out,
               "SETTING        TARGET  FILE      CONTROLLER\n"
               "out-span       OUT2    2.500000  1.000000\n"
@@ -230,7 +258,7 @@ TEST_F(TwoControllers, AllMemoriesAndTheLimitDataGoToOneFileAndBack) {
 
     // A fresh SIMB differs in memories 3 and 15, the system unit and the limit data.
     const Outcome before = Tool("SIMB", {"diff", saved});
-    EXPECT_EQ(before.exitCode, 1);
+    EXPECT_EQ(before.exitCode, 6);
     EXPECT_EQ(before.out,
               "MEMORY  SETTING                   TARGET                 FILE       CONTROLLER\n"
               "-       sys-rs232c-parity         -                      2          0\n"

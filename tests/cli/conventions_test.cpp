@@ -167,13 +167,23 @@ struct MissingCase {
     std::string message;
 };
 
+// Options the driver does not take are the command line's fault, not a missing controller.
+TEST(Conventions, SimulatorOptionsTheDriverRefusesAreAUsageError) {
+    for (const char* options : {"faults=bogus:every=1", "seed=x", "pacing=maybe", "colour=red", "faults=error"}) {
+        SCOPED_TRACE(options);
+        const Outcome outcome = RunTool({"--sim", "--sim-options", options, "info"});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_THAT(outcome.err, HasSubstr(std::string("kvx7ctl: --sim-options '") + options + "': the driver does not take these options"));
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(RunTool({"--sim", "--sim-options", "seed=3:pacing=off", "info"}).exitCode, 0);
+}
+
 TEST(Conventions, AControllerThatIsNotThereExitsWithTwo) {
     const MissingCase cases[] = {
         {{"FTD2XX_VIRTUAL=SIM00001"}, {"--serial", "SIM00009", "get", "out-span"}, "no controller SIM00009 (listed: SIM00001)"},
         {{"FTD2XX_VIRTUAL=SIM00001"}, {"--index", "1", "info"}, "no controller at index 1 (1 listed)"},
         {{}, {"info"}, "no controller found"},
-        // The driver refuses an entry it cannot parse and lists nothing for it.
-        {{}, {"--sim", "--sim-options", "faults=bogus:every=1", "info"}, "no controller SIM00001 (listed: none)"},
     };
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.message);
