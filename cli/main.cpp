@@ -3,6 +3,10 @@
 // settings in a file.
 #include <CLI/CLI.hpp>
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "commands.h"
@@ -291,7 +295,60 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+// Standard output through a buffer that keeps the reason of its first failed write: a stream
+// only knows that a write failed, and errno is gone by the time the program ends.
+class StandardOutput : public std::streambuf {
+public:
+    StandardOutput() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool Drain() {
+        const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        if (error_ != 0) {
+            return false;
+        }
+        errno = 0;
+        if (std::fwrite(buffer_.data(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+            error_ = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
+    }
+
+    std::array<char, 1 << 16> buffer_{};
+    int error_ = 0;
+};
+
+// What went to standard output must have got there: a full disk or a closed pipe's end is a
+// file error, as for a file, not success. A failure already reported keeps its own code.
+int CheckStandardOutput(StandardOutput& output, int exitCode) {
+    std::cout.flush();
+    if (output.error() == 0 && std::cout.good()) {
+        return exitCode;
+    }
+    kvx7ctl::ReportFailure(
+        kvx7ctl::OperationFailure(kvx7ctl::kExitFileError, "standard output", std::strerror(output.error() != 0 ? output.error() : EIO)));
+    return exitCode == kvx7ctl::kExitSuccess || exitCode == kvx7ctl::kExitDiffers ? kvx7ctl::kExitFileError : exitCode;
+}
+
+int RunReported(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const kvx7ctl::Failure& failure) {
@@ -304,4 +361,14 @@ int main(int argc, char** argv) {
         kvx7ctl::ReportFailure(kvx7ctl::Failure(kvx7ctl::kExitDeviceFailure, "unexpected failure"));
         return kvx7ctl::kExitDeviceFailure;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StandardOutput output;
+    std::streambuf* const original = std::cout.rdbuf(&output);
+    const int exitCode = CheckStandardOutput(output, RunReported(argc, argv));
+    std::cout.rdbuf(original);
+    return exitCode;
 }

@@ -520,6 +520,28 @@ TEST(ControllerCodes, EachIsShownWithItsMeaningAndAnUnknownOneAsItsNumber) {
         EXPECT_EQ(outcome.err, std::string("kvx7ctl: get cmn-sampling-cycle: KVX7_ERR_CONTROLLER (4), controller error ") + c.shown + "\n");
     }
 }
+
+// Standard output that cannot take what is written (a full disk: /dev/full) is a file error,
+// as a file that cannot be written is; never success.
+TEST(OpenFailures, AFailedWriteToStandardOutputExitsWithFour) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"--sim", "backup", "-"},
+        {"--sim", "get", "--all"},
+        {"settings", "--json"},
+        {"--sim", "info"},
+        {"--sim", "buffer", "limits", "get", "--to", "20"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::vector<std::string> words{"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", KVX7CTL_PATH};
+        words.insert(words.end(), command.begin(), command.end());
+        kvx7::test::ChildProcess tool(words);
+        ASSERT_TRUE(tool.started());
+        const Outcome outcome = tool.Finish();
+        SCOPED_TRACE(command[1]);
+        EXPECT_EQ(outcome.exitCode, 4);
+        EXPECT_THAT(outcome.err, HasSubstr("standard output: No space left on device"));  // the message, or a JSON error
+    }
+}
 #endif
 
 }  // namespace
