@@ -126,7 +126,10 @@ kvx7web::Request FromHttp(const httplib::Request& in) {
 }
 
 std::string SampleEvent(const kvx7web::Sample& sample) {
-    Json event = {{"sequence", sample.sequence}, {"t", sample.seconds}, {"link", std::string(kvx7web::LinkWord(sample.link))}};
+    Json event = {{"sequence", sample.sequence}, {"t", sample.unixSeconds}, {"link", std::string(kvx7web::LinkWord(sample.link))}};
+    if (!sample.busy.empty()) {
+        event["busy"] = sample.busy;
+    }
     if (sample.measurement) {
         event["outputs"] = kvx7web::OutputsJson(*sample.measurement);
     }

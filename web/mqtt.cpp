@@ -490,7 +490,8 @@ void MqttController::measurements() {
     std::optional<Link> shown;
     while (!quit_) {
         const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));
-        if (!sample) {
+        // A poll skipped while a fetch or a restore held the line is no measurement.
+        if (!sample || !sample->busy.empty()) {
             continue;
         }
         if (shown != sample->link) {

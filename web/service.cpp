@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -116,10 +117,11 @@ Problem FromError(const std::string& operation, const kvx7::Error& error) {
 }
 
 // Runs task on the controller's worker; a failure of the API is thrown as the operation's.
+// The streams name what holds the line meanwhile: busy, else the operation.
 template <typename Task>
-auto OnController(ControllerWorker& worker, const std::string& operation, Task&& task) {
+auto OnController(ControllerWorker& worker, const std::string& operation, Task&& task, const std::string& busy = {}) {
     try {
-        return worker.call(std::forward<Task>(task));
+        return worker.call(std::forward<Task>(task), busy.empty() ? operation : busy);
     } catch (const kvx7::Error& error) {
         throw Failure{FromError(operation, error)};
     }
@@ -218,6 +220,17 @@ Json LimitJson(const kvx7::Entry& entry, double limit) {
     return static_cast<uint64_t>(limit);
 }
 
+// "values": {"0": "automatic", ...}, only where the controller documents what values mean.
+void AddMeanings(Json& json, std::span<const kvx7::ValueMeaning> meanings) {
+    if (meanings.empty()) {
+        return;
+    }
+    Json& values = json["values"] = Json::object();
+    for (const kvx7::ValueMeaning& meaning : meanings) {
+        values[std::to_string(meaning.value)] = std::string(meaning.meaning);
+    }
+}
+
 Json CatalogueJson() {
     Json entries = Json::array();
     for (const kvx7::Entry& entry : kvx7::Catalogue()) {
@@ -242,12 +255,15 @@ Json CatalogueJson() {
         if (entry.type == kvx7::ValueType::MemoryCopy) {
             Json parts = Json::array();
             for (const kvx7::MemoryCopyPart& part : kvx7::kMemoryCopyParts) {
-                parts.push_back({{"name", std::string(part.name)}, {"min", part.minimum}, {"max", part.maximum}});
+                Json partJson = {{"name", std::string(part.name)}, {"min", part.minimum}, {"max", part.maximum}};
+                AddMeanings(partJson, kvx7::MeaningsOf(entry, part.name));
+                parts.push_back(partJson);
             }
             row["parts"] = parts;
         } else {
             row["min"] = LimitJson(entry, entry.minimum);
             row["max"] = LimitJson(entry, entry.maximum);
+            AddMeanings(row, kvx7::MeaningsOf(entry));
         }
         row["range"] = kvx7::RangeText(entry);
         row["backup"] = entry.backup;
@@ -773,7 +789,7 @@ Response BufferData(Context& context) {
         kvx7::FetchOptions options;
         options.chunk = chunk;
         controller.readBuffer(*target, form->second, first, last, values, options);
-    });
+    }, "buffer fetch");
     if (last < first) {
         Problem problem = Refused(409, label, "nothing recorded: the final data point is " + std::to_string(last));
         throw Failure{problem};
@@ -851,17 +867,27 @@ Response GetBackup(Context& context) {
     return response;
 }
 
+// The serial number a backup file names, for people to compare with the controller's; null
+// when the file names none.
+Json FileSerial(const Json& file) {
+    const Json* serial = Member(file, "serial");
+    return serial != nullptr && serial->is_string() ? *serial : Json();
+}
+
 Response RestorePreview(Context& context) {
     const std::vector<Saved> saved = BackupOrRefuse(context.body, "restore preview");
     Json changes = Json::array();
+    std::string serial;
     const std::size_t unchanged = OnController(*context.worker, "restore preview", [&](kvx7::Controller& controller) {
+        serial = controller.serial();
         const std::vector<Difference> differences = Differences(controller, saved);
         for (const Difference& difference : differences) {
             changes.push_back(DifferenceJson(difference));
         }
         return saved.size() - differences.size();
     });
-    return JsonResponse(200, {{"changes", changes}, {"unchanged", unchanged}, {"settings", saved.size()}});
+    return JsonResponse(200, {{"changes", changes}, {"unchanged", unchanged}, {"settings", saved.size()}, {"serial", serial},
+                              {"file-serial", FileSerial(context.body)}});
 }
 
 Response Restore(Context& context) {
@@ -869,7 +895,9 @@ Response Restore(Context& context) {
     Json written = Json::array();
     Json failed = Json::array();
     std::size_t unchanged = 0;
+    std::string serial;
     OnController(*context.worker, "restore", [&](kvx7::Controller& controller) {
+        serial = controller.serial();
         const std::vector<Difference> differences = Differences(controller, saved);
         unchanged = saved.size() - differences.size();
         unsigned silentInARow = 0;
@@ -892,7 +920,12 @@ Response Restore(Context& context) {
         }
     });
     const bool complete = failed.empty();
-    return JsonResponse(complete ? 200 : 502, {{"complete", complete}, {"written", written}, {"failed", failed}, {"unchanged", unchanged}});
+    return JsonResponse(complete ? 200 : 502, {{"complete", complete},
+                                                    {"written", written},
+                                                    {"failed", failed},
+                                                    {"unchanged", unchanged},
+                                                    {"serial", serial},
+                                                    {"file-serial", FileSerial(context.body)}});
 }
 
 struct Route {

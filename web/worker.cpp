@@ -38,7 +38,14 @@ std::optional<Sample> Subscription::next(std::chrono::milliseconds timeout) {
             lastSent_ = latest.seconds;
             return latest;
         }
-        if (worker_.published_.wait_until(lock, deadline) == std::cv_status::timeout) {
+        // While a job holds the line, the first stream to notice that a poll is due says so to all.
+        const auto busy = worker_.busyDue();
+        if (busy <= std::chrono::steady_clock::now()) {
+            worker_.publishBusy();
+            continue;
+        }
+        if (worker_.published_.wait_until(lock, std::min(deadline, busy)) == std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
     }
@@ -93,8 +100,25 @@ double ControllerWorker::pollRate() const {
     return rate;
 }
 
-void ControllerWorker::run(std::function<void(kvx7::Controller&)> task) {
-    Job job{std::move(task), {}};
+std::chrono::steady_clock::time_point ControllerWorker::busyDue() const {
+    const double rate = pollRate();
+    if (running_.empty() || rate <= 0.0) {
+        return std::chrono::steady_clock::time_point::max();
+    }
+    // A poll is due a period after the last sample; a busy sample is repeated at most once a second.
+    const double period = latest_.busy.empty() ? 1.0 / rate : std::max(1.0, 1.0 / rate);
+    return started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(latest_.seconds + period));
+}
+
+void ControllerWorker::publishBusy() {
+    Sample sample;
+    sample.busy = running_;
+    keep(std::move(sample));
+    published_.notify_all();
+}
+
+void ControllerWorker::run(std::function<void(kvx7::Controller&)> task, std::string what) {
+    Job job{std::move(task), {}, std::move(what)};
     std::future<void> done = job.done.get_future();
     {
         std::lock_guard lock(mutex_);
@@ -114,9 +138,12 @@ void ControllerWorker::loop() {
         if (!jobs_.empty()) {
             Job* job = jobs_.front();
             jobs_.pop_front();
+            running_ = job->what.empty() ? "a request" : job->what;
+            published_.notify_all();  // the streams waiting for a poll now wait for a busy sample
             lock.unlock();
             execute(*job);
             lock.lock();
+            running_.clear();
             continue;
         }
         if (rate <= 0.0) {
@@ -179,13 +206,17 @@ void ControllerWorker::poll() {
 void ControllerWorker::publish(Sample sample) {
     {
         std::lock_guard lock(mutex_);
-        sample.sequence = latest_.sequence + 1;
-        sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-        sample.unixSeconds = UnixSeconds();
-        sample.link = link_;
-        latest_ = std::move(sample);
+        keep(std::move(sample));
     }
     published_.notify_all();
+}
+
+void ControllerWorker::keep(Sample sample) {
+    sample.sequence = latest_.sequence + 1;
+    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    sample.unixSeconds = UnixSeconds();
+    sample.link = link_;
+    latest_ = std::move(sample);
 }
 
 bool ControllerWorker::reopen() {

@@ -39,6 +39,8 @@ struct Sample {
     Link link = Link::Ok;
     std::optional<kvx7::Measurement> measurement;
     std::optional<kvx7::Error> error;
+    // Set instead of a measurement when a poll was due while this operation held the line.
+    std::string busy;
 };
 
 class ControllerWorker;
@@ -82,15 +84,16 @@ public:
 
     // Runs task on the worker thread with the open controller and waits for it; a kvx7::Error
     // (or anything else) it throws is thrown here. A Gone controller is opened first; when
-    // that fails, the open's error is thrown.
+    // that fails, the open's error is thrown. While it runs, the streams are told that what
+    // holds the line.
     template <typename Task>
-    auto call(Task&& task) -> decltype(task(std::declval<kvx7::Controller&>())) {
+    auto call(Task&& task, std::string what = "a request") -> decltype(task(std::declval<kvx7::Controller&>())) {
         using Result = decltype(task(std::declval<kvx7::Controller&>()));
         if constexpr (std::is_void_v<Result>) {
-            run([&](kvx7::Controller& controller) { task(controller); });
+            run([&](kvx7::Controller& controller) { task(controller); }, std::move(what));
         } else {
             std::optional<Result> result;
-            run([&](kvx7::Controller& controller) { result.emplace(task(controller)); });
+            run([&](kvx7::Controller& controller) { result.emplace(task(controller)); }, std::move(what));
             return std::move(*result);
         }
     }
@@ -102,17 +105,23 @@ private:
     struct Job {
         std::function<void(kvx7::Controller&)> task;
         std::promise<void> done;
+        std::string what;
     };
 
-    void run(std::function<void(kvx7::Controller&)> task);
+    void run(std::function<void(kvx7::Controller&)> task, std::string what);
     void loop();
     void execute(Job& job);
     void poll();
     void publish(Sample sample);  // stamped with its number, times and the link, for the streams
+    void keep(Sample sample);     // the same with mutex_ held, without telling the streams
     bool reopen();
     void noteSuccess();
     void noteFailure(const kvx7::Error& error);
     double pollRate() const;  // with mutex_ held
+    // With mutex_ held: the time a busy sample is due while a job holds the line (max when none
+    // is), and its publication.
+    std::chrono::steady_clock::time_point busyDue() const;
+    void publishBusy();
     void unsubscribe(Subscription* subscription);
 
     const std::string serial_;
@@ -126,6 +135,7 @@ private:
     std::condition_variable wake_;      // the worker: a job, a subscriber, or stop
     std::condition_variable published_; // subscribers: a new sample
     std::deque<Job*> jobs_;
+    std::string running_;  // the job on the line, empty when none
     std::list<Subscription*> subscribers_;
     Sample latest_;
     Link link_ = Link::Ok;

@@ -46,6 +46,36 @@ class Api(unittest.TestCase):
         info = self.get(api(A))
         self.assertEqual((info["serial"], info["library"], info["memory"]), (A, "2.30.2.2", 0))
 
+    def test_catalogue_names_what_values_mean(self):
+        entries = {e["name"]: e for e in self.get("/api/v1/catalogue")["entries"]}
+        levels = {"0": "automatic", "1": "fixed level 1", "2": "fixed level 2", "3": "fixed level 3", "4": "fixed level 4"}
+        cases = [
+            # (row, the memory copy's part or None, the meanings, or None for a row without any)
+            ("exec-flood-light", None, levels),
+            ("cmn-sampling-cycle", None, {"0": "20 us", "1": "50 us", "2": "100 us", "3": "200 us", "4": "500 us",
+                                          "5": "1 ms", "6": "2 ms", "7": "5 ms", "8": "10 ms", "9": "20 ms"}),
+            ("buffer-state", None, {"0": "stopped", "1": "waiting for the trigger", "2": "storing", "3": "stopped by itself"}),
+            ("exec-mem-copy", "what", {"0": "everything (heads, outputs, common)", "1": "the head and output settings",
+                                       "2": "the common settings"}),
+            ("exec-mem-copy", "from", None),
+            ("exec-mem-copy", None, None),
+            ("out-span", None, None),
+        ]
+        for name, part, values in cases:
+            with self.subTest(name=name, part=part):
+                row = entries[name]
+                if part is not None:
+                    row = next(p for p in row["parts"] if p["name"] == part)
+                self.assertEqual(row.get("values"), values)
+        # The same texts as the catalogue's document, for every row and part.
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "catalogue.json"), encoding="utf-8") as document:
+            documented = {e["name"]: e for e in json.load(document)["entries"]}
+        for name, row in entries.items():
+            with self.subTest(documented=name):
+                self.assertEqual(row.get("values"), documented[name].get("values"))
+                for part, other in zip(row.get("parts", []), documented[name].get("parts", [])):
+                    self.assertEqual(part.get("values"), other.get("values"))
+
     def test_setting_written_and_read_back_by_name_and_target(self):
         cases = [
             ("out-span", "2", 2.5, 2.5),
@@ -149,6 +179,24 @@ class Api(unittest.TestCase):
         self.assertEqual(self.get(api(B, "/settings/out-span?target=1"))["value"], 3.25)
         self.assertEqual(self.send("POST", api(B, "/restore/preview"), backup)["changes"], [])
 
+    def test_restore_names_both_serial_numbers(self):
+        status, _, text = self.service.request("GET", api(A, "/backup"))
+        self.assertEqual(status, 200)
+        backup = json.loads(text)
+        without = {key: value for key, value in backup.items() if key != "serial"}
+        cases = [
+            # (onto, the file, its serial number as the answer names it)
+            (B, backup, A),
+            (A, backup, A),
+            (B, {**backup, "serial": "SN123456"}, "SN123456"),
+            (B, without, None),
+        ]
+        for onto, file, named in cases:
+            for route in ("/restore/preview", "/restore"):
+                with self.subTest(onto=onto, route=route, named=named):
+                    reply = self.send("POST", api(onto, route), file)
+                    self.assertEqual((reply["serial"], reply["file-serial"]), (onto, named))
+
     def test_stream_shared_by_clients_and_values_move(self):
         results = {}
 
@@ -168,6 +216,14 @@ class Api(unittest.TestCase):
         # One poll loop: both clients saw the samples of the same polls.
         common = {e["sequence"] for e in results["first"]} & {e["sequence"] for e in results["second"]}
         self.assertGreaterEqual(len(common), 6)
+
+    def test_stream_time_is_unix_time(self):
+        events = read_events(self.service, api(B, "/stream?rate=20"), 3)
+        now = time.time()
+        self.assertEqual(len(events), 3)
+        for event in events:
+            self.assertLess(abs(event["t"] - now), 60, event)
+        self.assertLess(events[0]["t"], events[-1]["t"])
 
     def test_two_clients_writing_at_once_keep_their_frames_whole(self):
         failures = []
@@ -400,6 +456,73 @@ class Token(unittest.TestCase):
             self.assertEqual(service.request("GET", "/api/v1/controllers", headers={"Authorization": "Bearer " + service.token})[0], 200)
         finally:
             service.stop()
+
+
+def record(service, serial, points):
+    """A recording of points points made on the controller, sampled every 20 us, stopped by itself."""
+    for method, tail, body in (("PUT", "/settings/cmn-sampling-cycle", {"value": 0}),
+                               ("PUT", "/buffer/config", {"buffer-store-num": points, "buffering-rate": 0, "buffer-self-stop": 1,
+                                                          "buffer-event-condition": {"1": 0}}),
+                               ("POST", "/buffer/start", {})):
+        status, reply = service.json(method, api(serial, tail), body)
+        assert status == 200, reply
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        status, reply = service.json("GET", api(serial, "/buffer/status"))
+        if status == 200 and reply["stopped"] and reply["final-data-point"] == points:
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"no recording of {points} points: {reply}")
+
+
+class LongFetch(unittest.TestCase):
+    """A fetch that holds the line for seconds (the replies paced at the wire's rate) while a
+    stream runs."""
+
+    SERIAL = "SIM00004"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = Service("--sim", cls.SERIAL, "--sim-options", "pacing=on")
+        record(cls.service, cls.SERIAL, 20000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def test_stream_says_busy_while_a_fetch_holds_the_line(self):
+        seen = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(self.SERIAL, "/stream?rate=10"), 100000),
+                                    kwargs={"timeout": 12, "into": seen}, daemon=True)
+        listener.start()
+        deadline = time.monotonic() + 10
+        while sum("outputs" in e for e in seen) < 3 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        started = time.time()
+        status, reply = self.service.json("GET", api(self.SERIAL, "/buffer/data?form=normal&chunk=100"))
+        ended = time.time()
+        self.assertEqual((status, len(reply["values"])), (200, 20000))
+        self.assertGreater(ended - started, 2.2, "the fetch held the line long enough for two busy events")
+        deadline = time.monotonic() + 5
+        while not any("outputs" in e and e["t"] > ended for e in seen) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        events = list(seen)
+        busy = [e for e in events if "busy" in e]
+        self.assertGreaterEqual(len(busy), 2, [e.get("busy", "outputs") for e in events])
+        for event in busy:
+            self.assertEqual(event["busy"], "buffer fetch")
+            self.assertEqual(event["link"], "ok")
+            self.assertNotIn("outputs", event)
+            self.assertNotIn("error", event)
+            self.assertTrue(started <= event["t"] <= ended, (started, event, ended))
+        for earlier, later in zip(busy, busy[1:]):
+            self.assertGreaterEqual(later["t"] - earlier["t"], 0.9, "at most one busy event a second")
+        # Never silent for long while it lasts, and the outputs come back after it.
+        during = [started] + [e["t"] for e in events if started <= e["t"] <= ended] + [ended]
+        self.assertLess(max(b - a for a, b in zip(during, during[1:])), 1.6, during)
+        self.assertTrue(any("outputs" in e and e["t"] > ended for e in events), "the outputs come back after the fetch")
+        sequences = [e["sequence"] for e in events]
+        self.assertEqual(sequences, sorted(set(sequences)))
 
 
 class FailingControllers(unittest.TestCase):
