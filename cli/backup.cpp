@@ -469,9 +469,13 @@ int RunRestore(const Context& context, const std::string& file) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
     // A file of all memories leaves the memory active that was active at its backup (else the
     // one active now); one of the active memory's settings changes none.
+    // Ctrl-C between two writes stops the restore there with the memory active again that was
+    // active before it.
     std::optional<uint32_t> leaveActive;
+    std::optional<uint32_t> activeBefore;
     if (!backup.memories.empty()) {
-        leaveActive = backup.memory ? *backup.memory : std::get<uint32_t>(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, "restore"));
+        activeBefore = std::get<uint32_t>(ReadSetting(controller, Row("exec-mem-change"), kvx7::kWhole, "restore"));
+        leaveActive = backup.memory.value_or(*activeBefore);
     }
     std::vector<Step> steps;
     const auto addWrites = [&](const std::vector<Saved>& saved, std::optional<uint32_t> memory) {
@@ -517,8 +521,21 @@ int RunRestore(const Context& context, const std::string& file) {
     Json failures = Json::array();
     int silentInARow = 0;
     int skippedGroup = -1;
+    bool memoryChanged = false;
+    CatchInterrupts();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
+        if (Interrupted()) {
+            std::string made;
+            if (memoryChanged) {
+                Attempt("restore exec-mem-change memory " + std::to_string(*activeBefore), [&] { controller.changeMemory(*activeBefore); });
+                made = "; memory " + std::to_string(*activeBefore) + " made active again";
+            }
+            throw Failure(kExitInterrupted, "restore: interrupted; " + Count(written, "value") +
+                                                (writtenPoints > 0 ? " and " + Count(writtenPoints, "point") + " of limit data" : "") +
+                                                " written" + made);
+        }
+        memoryChanged = memoryChanged || step.group >= 0;
         if (step.group >= 0 && step.group == skippedGroup && !step.opensGroup) {
             failedValues += step.values;
             continue;

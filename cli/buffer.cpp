@@ -334,17 +334,20 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
     const std::size_t total = last - options.from + 1;
     std::vector<double> read;
     std::string failure;  // the failed chunk and why; empty when every point was read
+    bool interrupted = false;  // Ctrl-C ended it after a chunk
     FailureFields failureFields;  // the failed chunk's Error, for --json
     {
         Progress progress(options.progress || StderrIsTerminal(), "buffer fetch " + label + " (" + std::string(form.name) + ")", total);
         kvx7::FetchOptions fetch;
         fetch.chunk = options.chunk;
+        // Ctrl-C ends the fetch after the chunk in hand, keeping the points read, as a failure does.
+        CatchInterrupts();
         fetch.progress = [&](uint32_t pointsRead, uint32_t) {
             progress.Update(pointsRead);
-            return true;
+            return !Interrupted();
         };
         try {
-            controller.readBuffer(output, form.form, options.from, last, read, fetch);
+            interrupted = controller.readBuffer(output, form.form, options.from, last, read, fetch).cancelled;
         } catch (const kvx7::Error& error) {
             // The points of the chunks before the failed one are in read: the failed chunk
             // starts after the last whole chunk among them.
@@ -366,7 +369,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
     for (const double value : read) {
         values.push_back(kvx7::ToMillionths(value));
     }
-    const bool complete = failure.empty();
+    const bool complete = failure.empty() && !interrupted;
     const uint32_t written = options.from + static_cast<uint32_t>(values.size()) - 1;  // the last point kept
     // With --json the values go into the JSON object when the CSV would go to standard output.
     const bool csvFile = options.output != "-";
@@ -413,6 +416,9 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
                                 : "no point was read";
         if (keep && !options.svg.empty()) {
             kept += " and " + Destination(options.svg);
+        }
+        if (failure.empty()) {
+            throw Failure(kExitInterrupted, "buffer fetch " + label + ": interrupted; " + kept);
         }
         throw Failure(kExitDeviceFailure, failure + "; " + kept, failureFields);
     }

@@ -566,6 +566,28 @@ TEST(MemoriesBackup, CtrlCLeavesTheMemoryActiveThatWasActive) {
     ASSERT_EQ(active.exitCode, 0) << active.err;
     EXPECT_EQ(Json::parse(active.out)["exec-mem-change"], 3);
 }
+
+// Ctrl-C in the middle of a restore of all memories stops it there, with the memory active
+// again that was active before, and says how far it got.
+TEST(MemoriesBackup, CtrlCDuringARestoreLeavesTheMemoryActiveThatWasActive) {
+    TempFolder folder;
+    const std::string saved = folder / "all.json";
+    ASSERT_EQ(RunTool({"--sim", "backup", "--memories", "all", saved}).exitCode, 0);
+    Simulator simulator({"--pacing", "--baud", "115200"});
+    ASSERT_FALSE(simulator.path().empty()) << "kvx7-sim did not start";
+    const std::string port = "FTD2XX_PORTS=SIMA=" + simulator.path();
+    ASSERT_EQ(RunTool({"--serial", "SIMA", "set", "exec-mem-change", "5"}, {port}).exitCode, 0);
+    ToolProcess tool({"--serial", "SIMA", "restore", saved}, {port, "FTD2XX_TRACE=stderr"});
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("request %EE#WMC"));  // the first memory is being written
+    tool.Signal(SIGINT);
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 130) << outcome.err;
+    EXPECT_THAT(outcome.err, ::testing::ContainsRegex("kvx7ctl: restore: interrupted; [0-9]+ values? written; memory 5 made active again"));
+    const Outcome active = RunTool({"--serial", "SIMA", "--json", "get", "exec-mem-change"}, {port});
+    ASSERT_EQ(active.exitCode, 0) << active.err;
+    EXPECT_EQ(Json::parse(active.out)["exec-mem-change"], 5);
+}
 #endif
 
 }  // namespace

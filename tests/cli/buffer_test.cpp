@@ -585,6 +585,23 @@ TEST_F(PacedSimulatedController, AFailedFetchKeepsThePointsReadBeforeIt) {
     }
 }
 
+TEST_F(PacedSimulatedController, CtrlCDuringAFetchKeepsThePointsReadAndExits130) {
+    Record(600);
+    const std::string csv = folder_ / "values.csv";
+    ToolProcess tool(Arguments({"buffer", "fetch", "--chunk", "200", "--progress", "-o", csv}), Environment());
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("200/600 points"));  // the first chunk is in, the second on its way
+    tool.Signal(SIGINT);
+    const Outcome outcome = tool.Finish();
+    EXPECT_EQ(outcome.exitCode, 130);
+    EXPECT_THAT(outcome.err, EndsWith("kvx7ctl: buffer fetch OUT1: interrupted; points 1 to 400 written to " + csv + "\n"));
+    const std::vector<std::string> lines = Lines(ReadFile(csv));
+    ASSERT_EQ(lines.size(), 401u);  // the chunk in hand when Ctrl-C came is read to its end
+    for (std::size_t point = 1; point <= 400; ++point) {
+        EXPECT_THAT(lines[point], StartsWith(std::to_string(point) + ","));
+    }
+}
+
 // Replies paced at the controller's own 921 600 baud: a request of 1000 points of the normal
 // form takes 0.12 s on the wire, 12 000 points 1.4 s.
 class WireRateSimulatedController : public SimulatedController {
