@@ -66,6 +66,9 @@ void AddTargetOptions(CLI::App& command, TargetOptions& targets) {
 
 int Run(int argc, char** argv) {
     CLI::App app{"kvx7ctl: set up, check, watch and back up a KVX7 laser sensor controller.", "kvx7ctl"};
+    // Options are written --name on every system: a path such as /backups/line3.json is a path,
+    // also on Windows, where CLI11 would take /backups for an option by default.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", [] { return "kvx7ctl " KVX7CTL_VERSION " (library " + LibraryVersion() + ")"; });
     app.footer(kCommonFooter);
     app.require_subcommand(1);

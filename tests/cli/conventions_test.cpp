@@ -167,6 +167,16 @@ struct MissingCase {
     std::string message;
 };
 
+// A path that starts with a slash is a path, on Windows too (not a Windows-style option).
+TEST(Conventions, APathWithASlashIsAPathOnEverySystem) {
+    for (const char* command : {"restore", "diff"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = RunTool({"--sim", command, "/kvx7-no-such-folder/line3.json"});
+        EXPECT_EQ(outcome.exitCode, 4) << outcome.err;
+        EXPECT_THAT(outcome.err, HasSubstr(std::string("kvx7ctl: ") + command + ": /kvx7-no-such-folder/line3.json: No such file or directory"));
+    }
+}
+
 // Options the driver does not take are the command line's fault, not a missing controller.
 TEST(Conventions, SimulatorOptionsTheDriverRefusesAreAUsageError) {
     for (const char* options : {"faults=bogus:every=1", "seed=x", "pacing=maybe", "colour=red", "faults=error"}) {
