@@ -321,7 +321,9 @@ std::string CookieValue(const std::string& cookies, std::string_view name) {
     return {};
 }
 
-constexpr std::string_view kTokenCookie = "kvx7-token";
+// Named for the port: browsers keep cookies by host alone, so two instances on one machine
+// would otherwise overwrite each other's token.
+std::string TokenCookie(uint16_t port) { return "kvx7-token-" + std::to_string(port); }
 
 // ---- Routes --------------------------------------------------------------------------------------------
 struct Context {
@@ -1036,7 +1038,7 @@ Response Service::handle(const Request& request) {
                 given = query->second;
                 setCookie = true;
             } else if (const std::string* cookies = request.header("cookie")) {
-                given = CookieValue(*cookies, kTokenCookie);
+                given = CookieValue(*cookies, TokenCookie(security_.port));
             }
             if (!SameSecret(given, security_.token)) {
                 setCookie = false;
@@ -1140,7 +1142,7 @@ Response Service::handle(const Request& request) {
         response = ProblemResponse(problem);
     }
     if (setCookie && response.status < 400) {
-        response.headers.emplace_back("Set-Cookie", std::string(kTokenCookie) + "=" + security_.token + "; Path=/; HttpOnly; SameSite=Strict");
+        response.headers.emplace_back("Set-Cookie", TokenCookie(security_.port) + "=" + security_.token + "; Path=/; HttpOnly; SameSite=Strict");
     }
     return response;
 }
