@@ -239,10 +239,8 @@ void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite&
         kvx7web::Response response = service.handle(FromHttp(in));
         std::shared_ptr<void> slot;
         if (response.stream && !(slot = slots.take())) {
-            response = kvx7web::RefusalResponse(503, in.method + " " + in.path,
-                                                std::to_string(kMaxStreams) + " streams are open, as many as are served at once; try again in " +
-                                                    std::to_string(kRetryAfterSeconds) + " s");
-            response.headers.emplace_back("Retry-After", std::to_string(kRetryAfterSeconds));
+            response = kvx7web::BusyResponse(in.method + " " + in.path, std::to_string(kMaxStreams) + " streams are open, as many as are served at once",
+                                             kRetryAfterSeconds);
         }
         constexpr std::string_view kControllers = "/api/v1/controllers/";
         if (afterWrite && in.method != "GET" && response.status < 400 && in.path.starts_with(kControllers)) {

@@ -987,6 +987,18 @@ Response RefusalResponse(int status, const std::string& operation, const std::st
     return ProblemResponse(Refused(status, operation, detail));
 }
 
+Response BusyResponse(const std::string& operation, const std::string& detail, int retryAfterSeconds) {
+    Problem problem;
+    problem.status = 503;
+    problem.operation = operation;
+    problem.message = detail;
+    problem.detail = detail;
+    problem.hint = "try again in " + std::to_string(retryAfterSeconds) + " s";
+    Response response = ProblemResponse(problem);
+    response.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+    return response;
+}
+
 const std::vector<std::pair<std::string, std::string>>& SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers = {
         {"Content-Security-Policy",

@@ -192,7 +192,8 @@ class ManyClients(unittest.TestCase):
                 body = body.split(b"\r\n", 1)[1]
             reply = json.JSONDecoder().raw_decode(body.decode())[0]
             self.assertEqual(reply["operation"], "GET " + api(A, "/stream"))
-            self.assertIn("error", reply)
+            self.assertIn(str(MAX_STREAMS), reply["error"])
+            self.assertIsNone(reply["controller-code"])
             # The API answers at the cap, and a stream closed frees its place.
             self.assertEqual(self.service.request("GET", "/api/v1/controllers", timeout=10)[0], 200)
             streams.close(0)
