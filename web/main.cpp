@@ -1,17 +1,26 @@
 // kvx7-web: the commissioning page. Serves the controllers it owns (chosen as kvx7ctl chooses
 // them) through a JSON API and a page built into the program, on 127.0.0.1 unless told
 // otherwise; any other address needs an access token.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <httplib.h>
@@ -27,6 +36,20 @@ namespace {
 using kvx7web::Json;
 
 enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3 };
+
+// Connections. cpp-httplib spends a thread of its pool on each connection for as long as it
+// lasts, keep-alive waits included, and a connection waits for a free thread before anything
+// of it is read. So the pool holds every stream allowed and room besides for requests and for
+// connections opened and never used, which are closed after a short wait; a stream beyond the
+// cap is refused at once instead of taking the room of the others.
+constexpr int kMaxStreams = 256;
+constexpr int kSpareThreads = 128;
+constexpr time_t kIdleSeconds = 2;   // a connection that sends nothing, before or between requests
+constexpr time_t kReadSeconds = 5;   // a request that stops coming part way
+constexpr time_t kWriteSeconds = 5;  // a reply or event that cannot go out: the client is not reading
+constexpr int kSendBufferBytes = 64 * 1024;  // what a client that does not read holds of ours
+constexpr int kRetryAfterSeconds = 5;
+constexpr int kListenBacklog = SOMAXCONN;  // the library's own is 5: a burst of connections is not dropped
 
 // What a write through the page may have touched: the controller's settings, read again for
 // the broker.
@@ -49,6 +72,81 @@ struct Options {
 };
 
 bool Loopback(const std::string& address) { return address.starts_with("127.") || address == "::1" || address == "localhost"; }
+
+// Every address of the machine's interfaces as a Host header names it, IPv6 in brackets (the
+// zone of a link-local one left out, as a browser leaves it out).
+std::vector<std::string> OwnAddresses() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return {};
+    }
+    const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, &::freeifaddrs);
+    std::vector<std::string> addresses;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr) {
+            continue;
+        }
+        char text[INET6_ADDRSTRLEN] = {};
+        std::string address;
+        if (entry->ifa_addr->sa_family == AF_INET) {
+            const auto* ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+            if (::inet_ntop(AF_INET, &ip->sin_addr, text, sizeof text) != nullptr) {
+                address = text;
+            }
+        } else if (entry->ifa_addr->sa_family == AF_INET6) {
+            const auto* ip = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            if (::inet_ntop(AF_INET6, &ip->sin6_addr, text, sizeof text) != nullptr) {
+                address = "[" + std::string(text) + "]";
+            }
+        }
+        if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
+            addresses.push_back(address);
+        }
+    }
+    return addresses;
+}
+
+// Whether the page can be opened at an address from another machine's browser: not loopback
+// (the first line shows 127.0.0.1), not link-local IPv6 (a browser cannot name its zone).
+bool Shown(const std::string& address, bool ipv6) {
+    if (address.starts_with('[')) {
+        return ipv6 && address != "[::1]" && !address.starts_with("[fe80:");
+    }
+    return !address.starts_with("127.");
+}
+
+// Open streams, at most a limit; a slot is held while its handle lives.
+class StreamSlots {
+public:
+    explicit StreamSlots(int limit) : limit_(limit) {}
+    std::shared_ptr<void> take() {
+        if (open_.fetch_add(1) >= limit_) {
+            --open_;
+            return nullptr;
+        }
+        return std::make_shared<Slot>(open_);
+    }
+
+private:
+    struct Slot {
+        explicit Slot(std::atomic<int>& open) : open(open) {}
+        ~Slot() { --open; }
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+        std::atomic<int>& open;
+    };
+    const int limit_;
+    std::atomic<int> open_{0};
+};
+
+// Many connections need many descriptors: the soft limit raised to the hard one.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 std::string MadeToken() {
     std::random_device random;
@@ -139,9 +237,14 @@ std::string SampleEvent(const kvx7web::Sample& sample) {
     return "id: " + std::to_string(sample.sequence) + "\ndata: " + kvx7web::Dump(event) + "\n\n";
 }
 
-void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite& afterWrite) {
-    const auto handler = [&service, &afterWrite](const httplib::Request& in, httplib::Response& out) {
+void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite& afterWrite, StreamSlots& slots) {
+    const auto handler = [&service, &afterWrite, &slots](const httplib::Request& in, httplib::Response& out) {
         kvx7web::Response response = service.handle(FromHttp(in));
+        std::shared_ptr<void> slot;
+        if (response.stream && !(slot = slots.take())) {
+            response = kvx7web::BusyResponse(in.method + " " + in.path, std::to_string(kMaxStreams) + " streams are open, as many as are served at once",
+                                             kRetryAfterSeconds);
+        }
         constexpr std::string_view kControllers = "/api/v1/controllers/";
         if (afterWrite && in.method != "GET" && response.status < 400 && in.path.starts_with(kControllers)) {
             const std::string tail = in.path.substr(kControllers.size());
@@ -158,7 +261,7 @@ void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite&
         // The stream: one event a sample as the subscription lets it through; a comment line
         // every second without one keeps the connection and shows when the client has gone.
         std::shared_ptr<kvx7web::Subscription> subscription = response.stream;
-        out.set_chunked_content_provider("text/event-stream", [subscription](size_t, httplib::DataSink& sink) {
+        out.set_chunked_content_provider("text/event-stream", [subscription, slot](size_t, httplib::DataSink& sink) {
             const std::optional<kvx7web::Sample> sample = subscription->next(std::chrono::milliseconds(1000));
             const std::string text = sample ? SampleEvent(*sample) : std::string(": waiting\n\n");
             return sink.is_writable() && sink.write(text.data(), text.size());
@@ -269,9 +372,22 @@ int main(int argc, char** argv) {
         }
     }
 
+    RaiseDescriptorLimit();
     httplib::Server server;
-    // Every stream holds a thread of the pool while it lasts.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.new_task_queue = [] { return new httplib::ThreadPool(kMaxStreams + kSpareThreads); };
+    server.set_keep_alive_timeout(kIdleSeconds);
+    server.set_read_timeout(kReadSeconds);
+    server.set_write_timeout(kWriteSeconds);
+    // In place of the library's options: no SO_REUSEPORT, with which a second instance on the
+    // same port would share this one's connections instead of failing to listen. Accepted
+    // connections take the small send buffer from the listening socket.
+    int listening = -1;
+    server.set_socket_options([&listening](int socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+        listening = socket;
+    });
     server.set_payload_max_length(kvx7web::kMaxBodyBytes);
     httplib::Headers headers;
     for (const auto& [name, value] : kvx7web::SecurityHeaders()) {
@@ -287,18 +403,27 @@ int main(int argc, char** argv) {
     if (port <= 0) {
         Fail(kExitCannotListen, "cannot listen on " + options.listen + " port " + std::to_string(options.port));
     }
+    ::listen(listening, kListenBacklog);
 
     kvx7web::Security security;
     security.token = options.token;
     security.port = static_cast<uint16_t>(port);
     security.hosts = {"127.0.0.1", "localhost", "[::1]"};
     const bool wildcard = options.listen == "0.0.0.0" || options.listen == "::";
+    std::vector<std::string> alsoAt;
     if (!wildcard) {
         security.hosts.push_back(options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen);
     } else {
         char name[256] = {};
         if (::gethostname(name, sizeof name - 1) == 0) {
             security.hosts.emplace_back(name);
+        }
+        // "::" takes IPv4 as well (the system's default dual stack); 0.0.0.0 IPv4 only.
+        for (const std::string& address : OwnAddresses()) {
+            security.hosts.push_back(address);
+            if (Shown(address, options.listen == "::")) {
+                alsoAt.push_back(address);
+            }
         }
     }
     security.hosts.insert(security.hosts.end(), options.allowHosts.begin(), options.allowHosts.end());
@@ -316,7 +441,8 @@ int main(int argc, char** argv) {
     if (bridge) {
         afterWrite = [&bridge](const std::string& serial) { bridge->settingsTouched(serial); };
     }
-    Serve(server, service, afterWrite);
+    StreamSlots slots(kMaxStreams);
+    Serve(server, service, afterWrite, slots);
 
     std::atomic<bool> stopped{false};
     std::thread stopper([&server, &stopped, signals] {
@@ -326,8 +452,11 @@ int main(int argc, char** argv) {
         server.stop();
     });
     const std::string shown = wildcard ? "127.0.0.1" : options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen;
-    std::cout << "kvx7-web: serving " << served << " on http://" << shown << ":" << port << "/"
-              << (options.token.empty() ? "" : "?token=" + options.token) << std::endl;
+    const std::string query = options.token.empty() ? "" : "?token=" + options.token;
+    std::cout << "kvx7-web: serving " << served << " on http://" << shown << ":" << port << "/" << query << std::endl;
+    for (const std::string& address : alsoAt) {
+        std::cout << "kvx7-web: also at http://" << address << ":" << port << "/" << query << std::endl;
+    }
     server.listen_after_bind();
     if (!stopped) {
         ::kill(::getpid(), SIGTERM);  // the server ended by itself: the stopper ends too

@@ -337,7 +337,9 @@ std::string CookieValue(const std::string& cookies, std::string_view name) {
     return {};
 }
 
-constexpr std::string_view kTokenCookie = "kvx7-token";
+// Named for the port: browsers keep cookies by host alone, so two instances on one machine
+// would otherwise overwrite each other's token.
+std::string TokenCookie(uint16_t port) { return "kvx7-token-" + std::to_string(port); }
 
 // ---- Routes --------------------------------------------------------------------------------------------
 struct Context {
@@ -1018,6 +1020,18 @@ Response RefusalResponse(int status, const std::string& operation, const std::st
     return ProblemResponse(Refused(status, operation, detail));
 }
 
+Response BusyResponse(const std::string& operation, const std::string& detail, int retryAfterSeconds) {
+    Problem problem;
+    problem.status = 503;
+    problem.operation = operation;
+    problem.message = detail;
+    problem.detail = detail;
+    problem.hint = "try again in " + std::to_string(retryAfterSeconds) + " s";
+    Response response = ProblemResponse(problem);
+    response.headers.emplace_back("Retry-After", std::to_string(retryAfterSeconds));
+    return response;
+}
+
 const std::vector<std::pair<std::string, std::string>>& SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers = {
         {"Content-Security-Policy",
@@ -1069,7 +1083,7 @@ Response Service::handle(const Request& request) {
                 given = query->second;
                 setCookie = true;
             } else if (const std::string* cookies = request.header("cookie")) {
-                given = CookieValue(*cookies, kTokenCookie);
+                given = CookieValue(*cookies, TokenCookie(security_.port));
             }
             if (!SameSecret(given, security_.token)) {
                 setCookie = false;
@@ -1173,7 +1187,7 @@ Response Service::handle(const Request& request) {
         response = ProblemResponse(problem);
     }
     if (setCookie && response.status < 400) {
-        response.headers.emplace_back("Set-Cookie", std::string(kTokenCookie) + "=" + security_.token + "; Path=/; HttpOnly; SameSite=Strict");
+        response.headers.emplace_back("Set-Cookie", TokenCookie(security_.port) + "=" + security_.token + "; Path=/; HttpOnly; SameSite=Strict");
     }
     return response;
 }

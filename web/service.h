@@ -76,6 +76,9 @@ private:
 // The error response of a request refused before anything was sent, with the fields of every
 // error the service answers; the MQTT bridge words its own refusals of a command with it.
 Response RefusalResponse(int status, const std::string& operation, const std::string& detail);
+// 503 for a request the service has no room for now, with Retry-After and the same fields
+// (nothing refused in the request itself: no result).
+Response BusyResponse(const std::string& operation, const std::string& detail, int retryAfterSeconds);
 
 // The security headers of every response: a content security policy without inline script
 // (scripts and style sheets from the page's own files only; style attributes are let through,

@@ -5,7 +5,10 @@ missed:
     (counted in the frame trace);
   - a 96 000-point recording fetched and drawn by the page in headless Chromium: drawn in
     under a second after the data arrived;
-  - the page and its files: under 300 KB.
+  - the page and its files: under 300 KB;
+  - 200 streams at 20 updates a second and 100 connections that never send (opened again as
+    the service closes them): a new client has the page and the controllers' list within 1 s,
+    every stream keeps its rate, and the service's memory stays under 200 MB.
 usage: web_bench.py KVX7_WEB"""
 
 import os
@@ -16,6 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 os.environ.setdefault("KVX7_WEB", sys.argv[1] if len(sys.argv) > 1 else "")
 
+from conn_test import RawStreams, idle_connections, raise_descriptor_limit  # noqa: E402
 from support import Service, api, read_events  # noqa: E402
 
 CLIENTS = 10
@@ -98,7 +102,81 @@ def page():
         service.stop()
 
 
+def memory_kb(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def many_clients():
+    streams_count, idle_count, rate, window = 200, 100, 20, 5
+    raise_descriptor_limit()
+    service = Service("--sim", "SIM00001")
+    streams = None
+    idle = []
+    stop = threading.Event()
+
+    def keep_idle():
+        # The service closes them after a while; as many are opened again, so there are always 100.
+        while not stop.is_set():
+            for i, connection in enumerate(idle):
+                connection.setblocking(False)
+                try:
+                    gone = connection.recv(1) == b""
+                except BlockingIOError:
+                    gone = False
+                except OSError:
+                    gone = True
+                if gone:
+                    connection.close()
+                    idle[i] = idle_connections(service, 1)[0]
+            stop.wait(0.1)
+
+    try:
+        streams = RawStreams(service, api("SIM00001", f"/stream?rate={rate}"), streams_count)
+        answered = streams.wait_answered(30)
+        idle.extend(idle_connections(service, idle_count))
+        keeper = threading.Thread(target=keep_idle, daemon=True)
+        keeper.start()
+        time.sleep(1)
+        before = list(streams.events)
+        started = time.monotonic()
+        times = {"/": [], "/api/v1/controllers": []}
+        while time.monotonic() - started < window:
+            for path in times:
+                asked = time.monotonic()
+                try:
+                    status = service.request("GET", path, timeout=10)[0]
+                except OSError:
+                    status = None
+                times[path].append(time.monotonic() - asked if status == 200 else float("inf"))
+            time.sleep(0.2)
+        elapsed = time.monotonic() - started
+        after = list(streams.events)
+        stop.set()
+        keeper.join()
+        got = [b - a for a, b in zip(before, after)]
+        expected = rate * elapsed
+        worst = max(max(t) for t in times.values())
+        goal("new client, 200 streams + 100 idle", answered == streams_count and worst < 1.0,
+             f"page max {max(times['/']) * 1000:.0f} ms, API max {max(times['/api/v1/controllers']) * 1000:.0f} ms ({answered} streams)")
+        goal("every stream keeps its rate", min(got) >= 0.95 * expected and not any(streams.ended),
+             f"{min(got)}-{max(got)} updates each in {elapsed:.1f} s at {rate}/s")
+        rss = memory_kb(service.process.pid, "VmHWM")
+        goal("memory bounded", rss < 200 * 1024, f"peak resident {rss / 1024:.0f} MB")
+    finally:
+        stop.set()
+        if streams is not None:
+            streams.close()
+        for connection in idle:
+            connection.close()
+        service.stop()
+
+
 streaming()
+many_clients()
 page()
 print(f"web: goals missed: {', '.join(missed) or 'none'}")
 sys.exit(1 if missed else 0)

@@ -4,6 +4,7 @@ once, a controller's error reply, and a controller that falls silent and one tha
 
 import json
 import os
+import subprocess
 import threading
 import time
 import unittest
@@ -425,8 +426,12 @@ class Token(unittest.TestCase):
     def test_token_required_on_every_request(self):
         service = Service("--sim", A, "--token", "s3cret-token")
         try:
+            cookie = f"kvx7-token-{service.port}"
             cases = [({}, 401), ({"Authorization": "Bearer wrong"}, 401), ({"Authorization": "Bearer s3cret-token"}, 200),
-                     ({"Cookie": "kvx7-token=s3cret-token"}, 200), ({"Cookie": "kvx7-token=s3cret-tokeN"}, 401)]
+                     ({"Cookie": f"{cookie}=s3cret-token"}, 200), ({"Cookie": f"{cookie}=s3cret-tokeN"}, 401),
+                     # Another port's cookie, or one without a port, is not this instance's.
+                     ({"Cookie": f"kvx7-token-{service.port + 1}=s3cret-token"}, 401), ({"Cookie": "kvx7-token=s3cret-token"}, 401),
+                     ({"Cookie": f"x{cookie}=s3cret-token"}, 401), ({"Cookie": f"{cookie}0=s3cret-token"}, 401)]
             for headers, status in cases:
                 for path in ("/", "/app.js", api(A, "/measurement")):
                     with self.subTest(headers=headers, path=path):
@@ -440,7 +445,7 @@ class Token(unittest.TestCase):
             # The page opened with the token in its address gets it as a cookie for what follows.
             got, headers, _ = service.request("GET", "/?token=s3cret-token")
             self.assertEqual(got, 200)
-            self.assertIn("kvx7-token=s3cret-token", headers["set-cookie"])
+            self.assertTrue(headers["set-cookie"].startswith(f"{cookie}=s3cret-token;"), headers["set-cookie"])
             self.assertIn("HttpOnly", headers["set-cookie"])
             self.assertIn("SameSite=Strict", headers["set-cookie"])
         finally:
@@ -456,6 +461,70 @@ class Token(unittest.TestCase):
             self.assertEqual(service.request("GET", "/api/v1/controllers", headers={"Authorization": "Bearer " + service.token})[0], 200)
         finally:
             service.stop()
+
+
+    def test_two_instances_on_one_machine_keep_their_own_cookie(self):
+        first = Service("--sim", A, "--token", "first-token")
+        second = Service("--sim", B, "--token", "second-token")
+        try:
+            # What the browser holds after opening both pages: a cookie of each, sent to both.
+            got = {}
+            for service, token in ((first, "first-token"), (second, "second-token")):
+                _, headers, _ = service.request("GET", f"/?token={token}")
+                got[service.port] = headers["set-cookie"].split(";", 1)[0]
+            self.assertEqual(got, {first.port: f"kvx7-token-{first.port}=first-token", second.port: f"kvx7-token-{second.port}=second-token"})
+            jar = "; ".join(got.values())
+            for service, serial in ((first, A), (second, B)):
+                with self.subTest(port=service.port):
+                    status, body = service.json("GET", "/api/v1/controllers", headers={"Cookie": jar})
+                    self.assertEqual(status, 200, body)
+                    self.assertEqual([c["serial"] for c in body["controllers"]], [serial])
+        finally:
+            first.stop()
+            second.stop()
+
+    def test_listening_on_all_addresses_serves_and_prints_the_machine_s_own(self):
+        addresses = own_addresses()
+        cases = [("0.0.0.0", [a for a in addresses if ":" not in a]), ("::", addresses)]
+        # Names and addresses not the machine's (DNS rebinding names one of them).
+        foreign_hosts = ["evil.example"] + [a for a in ("198.51.100.7", "203.0.113.9") if a not in addresses][:1] + ["[2001:db8::99]"]
+        for listen, served in cases:
+            if not served:
+                continue
+            with self.subTest(listen=listen):
+                service = Service("--sim", A, "--listen", listen)
+                try:
+                    self.assertRegex(service.banner, r"^kvx7-web: serving SIM00001 on http://127\.0\.0\.1:\d+/\?token=\w+\n$")
+                    bearer = {"Authorization": "Bearer " + service.token}
+                    port = service.port
+                    for address in served:
+                        named = f"[{address}]" if ":" in address else address
+                        service.host = address
+                        self.assertEqual(service.request("GET", "/api/v1/controllers", headers=bearer, host=f"{named}:{port}")[0], 200, address)
+                        self.assertEqual(service.request("GET", "/api/v1/controllers", headers=bearer, host=f"{named}:{port + 1}")[0], 403, address)
+                        for foreign in foreign_hosts:
+                            status, _, _ = service.request("GET", "/", headers=bearer, host=f"{foreign}:{port}")
+                            self.assertEqual(status, 403, foreign)
+                    printed = service.stop_and_read_output().splitlines()
+                    shown = [f"kvx7-web: also at http://{f'[{a}]' if ':' in a else a}:{port}/?token={service.token}" for a in served]
+                    self.assertEqual(sorted(printed), sorted(shown))
+                finally:
+                    service.stop()
+
+
+def own_addresses():
+    """The machine's addresses that another machine reaches it at (not loopback, not IPv6
+    link-local), by iproute2."""
+    found = []
+    for interface in json.loads(subprocess.run(["ip", "-j", "addr"], capture_output=True, text=True, check=True).stdout):
+        for entry in interface.get("addr_info", []):
+            address = entry.get("local", "")
+            if entry.get("family") not in ("inet", "inet6") or entry.get("scope") in ("host", "link"):
+                continue
+            if address.startswith("127.") or address == "::1":
+                continue
+            found.append(address)
+    return found
 
 
 def record(service, serial, points):

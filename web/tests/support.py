@@ -57,6 +57,13 @@ class Service:
                 self.process.wait()
         return self.process.returncode
 
+    def stop_and_read_output(self):
+        """Stops the service; returns what it printed after its first line."""
+        self.process.send_signal(signal.SIGTERM)
+        rest = self.process.stdout.read()
+        self.stop()
+        return rest
+
     def request(self, method, path, body=None, headers=None, raw=None, host=None, timeout=30):
         """One request; returns (status, headers as a dict with lower-case names, body as text).
         body is sent as JSON; raw is sent as it is."""
