@@ -3,7 +3,8 @@
 // Whatever comes in, the answer is a status of 200 to 599 with a JSON body (or a page file,
 // a CSV file, or a stream); a request with a Host the service is not reached by is refused
 // with 403; no request gets past the token check without the right token; a write is never
-// carried out without a JSON content type; nothing ends in an unexpected exception (500),
+// carried out without a JSON content type; a body over 1 MiB is refused, one within it is not
+// refused as too large; nothing ends in an unexpected exception (500),
 // and the virtual controller, which always answers, is never reported gone or silent.
 //
 // Input: one or more requests, separated by a line "@NEXT@" (at most kMaxRequests, run in
@@ -253,6 +254,12 @@ void Check(const kvx7web::Request& request, kvx7web::Response& response) {
             cookie->find("SameSite=Strict") == std::string_view::npos) {
             Violated("a token cookie that is not the token, HttpOnly and SameSite=Strict", request, response);
         }
+    }
+    if (request.body.size() > kvx7web::kMaxBodyBytes && response.status < 400) {
+        Violated("a body over the size limit was taken", request, response);
+    }
+    if (response.status == 413 && request.body.size() <= kvx7web::kMaxBodyBytes) {
+        Violated("a body within the size limit was refused as too large", request, response);
     }
     const std::string* type = request.header("content-type");
     if (IsWrite(request.method) && response.status < 300 && (type == nullptr || !Lowered(*type).starts_with("application/json"))) {
