@@ -77,6 +77,11 @@ private:
 // error the service answers; the MQTT bridge words its own refusals of a command with it.
 Response RefusalResponse(int status, const std::string& operation, const std::string& detail);
 
+// The error response of a request that the HTTP server refused before the service saw it (a
+// body over the size limit, a header or an address too long, a request it could not read, a
+// method it does not carry), with the same fields; method and path may be empty.
+Response ServerRefusal(int status, const std::string& method, const std::string& path);
+
 // The security headers of every response: a content security policy without inline script
 // (scripts and style sheets from the page's own files only; style attributes are let through,
 // as the charting library positions its parts with them), no framing, no content sniffing, no
