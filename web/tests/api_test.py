@@ -315,6 +315,19 @@ class Api(unittest.TestCase):
         common = {e["sequence"] for e in results["first"]} & {e["sequence"] for e in results["second"]}
         self.assertGreaterEqual(len(common), 6)
 
+    def test_short_calls_between_polls_are_no_busy_event(self):
+        seen = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(A, "/stream?rate=50"), 100000),
+                                    kwargs={"timeout": 4, "into": seen}, daemon=True)
+        listener.start()
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            self.get(api(A, "/settings?family=output"))
+        listener.join()
+        self.assertGreater(len(seen), 20)
+        self.assertEqual([e for e in seen if "busy" in e], [], "a read of a few milliseconds only delays a poll")
+        self.assertEqual([e for e in seen if "outputs" not in e], [])
+
     def test_stream_time_is_unix_time(self):
         events = read_events(self.service, api(B, "/stream?rate=20"), 3)
         now = time.time()
