@@ -143,13 +143,18 @@ void ControllerWorker::loop() {
         if (!jobs_.empty()) {
             Job* job = jobs_.front();
             jobs_.pop_front();
+            // Jobs one after another hold the line from the first on: the polls wait for them all.
+            if (running_.empty()) {
+                runningSince_ = std::chrono::steady_clock::now();
+            }
             running_ = job->what.empty() ? "a request" : job->what;
-            runningSince_ = std::chrono::steady_clock::now();
             published_.notify_all();  // the streams waiting for a poll now wait for a busy sample
             lock.unlock();
             execute(*job);
             lock.lock();
-            running_.clear();
+            if (jobs_.empty()) {
+                running_.clear();
+            }
             continue;
         }
         if (rate <= 0.0) {

@@ -646,6 +646,35 @@ class LongFetch(unittest.TestCase):
         sequences = [e["sequence"] for e in events]
         self.assertEqual(sequences, sorted(set(sequences)))
 
+    def test_stream_says_busy_while_many_clients_keep_the_line(self):
+        """Six clients reading one after another leave the poll loop no turn for seconds."""
+        seen = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(self.SERIAL, "/stream?rate=10"), 100000),
+                                    kwargs={"timeout": 5, "into": seen}, daemon=True)
+        listener.start()
+        deadline = time.monotonic() + 5
+        while not seen and time.monotonic() < deadline:
+            time.sleep(0.05)
+        started = time.time()
+        stop = time.monotonic() + 3
+
+        def reader():
+            while time.monotonic() < stop:
+                self.service.json("GET", api(self.SERIAL, "/settings?family=output"))
+
+        readers = [threading.Thread(target=reader) for _ in range(6)]
+        for thread in readers:
+            thread.start()
+        for thread in readers:
+            thread.join()
+        ended = time.time()
+        listener.join()
+        times = [started] + [e["t"] for e in seen if started <= e["t"] <= ended] + [ended]
+        self.assertLess(max(b - a for a, b in zip(times, times[1:])), 1.6, [e.get("busy", "outputs") for e in seen])
+        for event in seen:
+            if "busy" in event:
+                self.assertEqual(event["busy"], "get settings output")
+
 
 def data_requests(service, serial, since=0):
     """The buffer data requests (normal, binary or rapid) sent since the index given of the requests sent."""
