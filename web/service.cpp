@@ -1081,7 +1081,7 @@ Response RefusalResponse(int status, const std::string& operation, const std::st
 }
 
 Response ServerRefusal(int status, const std::string& method, const std::string& path) {
-    const std::string operation = method.empty() ? "request" : method + " " + path;
+    const std::string operation = method.empty() ? "request" : method + " " + ShortText(path);
     switch (status) {
     case 413:
         return RefusalResponse(413, operation, TooLargeText());
