@@ -65,6 +65,7 @@ struct Options {
     std::string token;
     std::vector<std::string> allowHosts;
     uint32_t timeoutMs = 1000;
+    unsigned retries = 0;
     bool noBcc = false;
     std::string mqtt;
     std::string mqttCredentials;
@@ -267,6 +268,26 @@ void Serve(httplib::Server& server, kvx7web::Service& service, const AfterWrite&
             return sink.is_writable() && sink.write(text.data(), text.size());
         });
     };
+    // A write without Content-Length (nor chunks) has no body: answered at once, where the
+    // server would wait for the connection to end and then refuse it without a word.
+    server.set_pre_routing_handler([handler](const httplib::Request& in, httplib::Response& out) {
+        const bool write = in.method == "POST" || in.method == "PUT" || in.method == "PATCH" || in.method == "DELETE";
+        if (!write || in.has_header("Content-Length") || in.has_header("Transfer-Encoding")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        handler(in, out);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // What the server refuses by itself comes with the service's error fields too.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& in, httplib::Response& out) {
+        if (!out.body.empty()) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        const kvx7web::Response refusal = kvx7web::ServerRefusal(out.status, in.method, in.path);
+        out.status = refusal.status;
+        out.set_content(refusal.body, refusal.contentType);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.Put(".*", handler);
@@ -291,6 +312,9 @@ int main(int argc, char** argv) {
     app.add_option("--token", options.token, "the access token every request must carry; made and printed when another address needs one");
     app.add_option("--allow-host", options.allowHosts, "a further name the service is reached by (the Host header)");
     app.add_option("--timeout", options.timeoutMs, "read and write timeouts in ms, set after open")->check(CLI::Range(1, 600000))->capture_default_str();
+    app.add_option("--retries", options.retries, "send a read request again this often after a line failure (never a write)")
+        ->check(CLI::Range(0u, 100u))
+        ->capture_default_str();
     app.add_flag("--no-bcc", options.noBcc, "no block check code on requests and replies");
     kvx7web::MqttOptions& broker = options.broker;
     CLI::Option* mqtt = app.add_option("--mqtt", options.mqtt, "publish to the MQTT broker at mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...");
@@ -354,9 +378,11 @@ int main(int argc, char** argv) {
 
     const uint32_t timeout = options.timeoutMs;
     const bool bcc = !options.noBcc;
-    const auto open = [timeout, bcc](const std::string& serial) {
+    const unsigned retries = options.retries;
+    const auto open = [timeout, bcc, retries](const std::string& serial) {
         kvx7::Controller controller = kvx7::Controller::bySerial(serial);
         controller.setBlockCheck(bcc);
+        controller.setReadRetries(retries);
         controller.setTimeouts(std::chrono::milliseconds(timeout), std::chrono::milliseconds(timeout));
         return controller;
     };

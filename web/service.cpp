@@ -127,19 +127,39 @@ auto OnController(ControllerWorker& worker, const std::string& operation, Task&&
     }
 }
 
+std::string TooLargeText() { return "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes"; }
+
 // ---- Values and targets ------------------------------------------------------------------------------
+
+// A JSON number that is whole and fits 32 bits, written 2 or 2.0 (a script's numbers may all be
+// floating point); nothing otherwise. whole tells a whole number that does not fit from the rest.
+std::optional<uint32_t> WholeValue(const Json& json, bool& whole) {
+    whole = false;
+    if (json.is_number_integer()) {
+        whole = true;
+        return json.is_number_unsigned() && json.get<uint64_t>() <= UINT32_MAX ? std::optional(static_cast<uint32_t>(json.get<uint64_t>()))
+                                                                                 : std::nullopt;
+    }
+    if (!json.is_number_float()) {
+        return std::nullopt;
+    }
+    const double number = json.get<double>();
+    whole = std::isfinite(number) && number == std::trunc(number);
+    return whole && number >= 0 && number <= UINT32_MAX ? std::optional(static_cast<uint32_t>(number)) : std::nullopt;
+}
 
 // A JSON value as a row's value, checked against the row's type and limits; the reason
 // when it does not fit.
 std::optional<kvx7::Value> ValueFromJson(const kvx7::Entry& entry, const Json& json, std::string& problem) {
     const std::string range = kvx7::RangeText(entry);
     std::optional<kvx7::Value> value;
+    bool whole = false;
     switch (entry.type) {
     case kvx7::ValueType::Integer:
     case kvx7::ValueType::Count:
-        if (json.is_number_unsigned() && json.get<uint64_t>() <= UINT32_MAX) {
-            value = static_cast<uint32_t>(json.get<uint64_t>());
-        } else if (json.is_number_integer()) {
+        if (const std::optional<uint32_t> number = WholeValue(json, whole)) {
+            value = *number;
+        } else if (whole) {
             problem = ShortJson(json) + " is outside " + range;
             return std::nullopt;
         } else {
@@ -159,11 +179,12 @@ std::optional<kvx7::Value> ValueFromJson(const kvx7::Entry& entry, const Json& j
         for (std::size_t i = 0; i < kvx7::kMemoryCopyParts.size(); ++i) {
             const std::string key(kvx7::kMemoryCopyParts[i].name);
             const Json* part = json.is_object() && json.contains(key) ? &json[key] : nullptr;
-            if (part == nullptr || !part->is_number_unsigned() || part->get<uint64_t>() > 255) {
+            const std::optional<uint32_t> number = part != nullptr ? WholeValue(*part, whole) : std::nullopt;
+            if (!number || *number > 255) {
                 problem = "an object {\"from\", \"to\", \"what\"} of whole numbers is needed (" + range + ")";
                 return std::nullopt;
             }
-            bytes[i] = static_cast<unsigned char>(part->get<uint64_t>());
+            bytes[i] = static_cast<unsigned char>(*number);
         }
         value = bytes;
         break;
@@ -399,6 +420,11 @@ std::optional<kvx7::Family> FamilyOf(std::string_view word) {
         }
     }
     return std::nullopt;
+}
+
+// "point 5" or "points 1 to 200", as kvx7ctl names them.
+std::string PointRange(uint32_t from, uint32_t to) {
+    return from == to ? "point " + std::to_string(from) : "points " + std::to_string(from) + " to " + std::to_string(to);
 }
 
 Json StatusJson(const kvx7::BufferStatus& status) {
@@ -659,14 +685,16 @@ Response GetMemory(Context& context) {
 // A whole number of a body, checked against limits before anything is sent.
 uint32_t BodyNumber(const Json& body, const char* key, uint32_t minimum, uint32_t maximum, const std::string& operation) {
     const Json* json = Member(body, key);
-    if (json == nullptr || !json->is_number_unsigned() || json->get<uint64_t>() < minimum || json->get<uint64_t>() > maximum) {
+    bool whole = false;
+    const std::optional<uint32_t> number = json != nullptr ? WholeValue(*json, whole) : std::nullopt;
+    if (!number || *number < minimum || *number > maximum) {
         Problem refused = Refused(400, operation, "\"" + std::string(key) + "\" must be a whole number " + std::to_string(minimum) + " to " +
                                                       std::to_string(maximum) + (json ? ", not " + ShortJson(*json) : ""));
         refused.extra["min"] = minimum;
         refused.extra["max"] = maximum;
         throw Failure{refused};
     }
-    return static_cast<uint32_t>(json->get<uint64_t>());
+    return *number;
 }
 
 Response MemoryAction(Context& context) {
@@ -781,20 +809,54 @@ Response BufferData(Context& context) {
     if (first < 1 || (asked && (*asked < first || *asked > 99999)) || chunk < 1 || chunk > 99999) {
         Refuse(400, label, "points 'from' to 'to' must be a range within 1 to 99999 and 'chunk' 1 to 99999");
     }
+    // The final data point is read first: points that are not all recorded are refused before
+    // any data request, as kvx7ctl refuses them.
+    uint32_t final = 0;
     uint32_t last = 0;
+    bool fetching = false;
     std::vector<double> values;
-    OnController(*context.worker, label, [&](kvx7::Controller& controller) {
-        last = asked ? *asked : controller.bufferStatus(*target).finalDataPoint;
-        if (last < first) {
-            return;
+    try {
+        OnController(
+            *context.worker, label,
+            [&](kvx7::Controller& controller) {
+                final = controller.bufferStatus(*target).finalDataPoint;
+                last = asked.value_or(final);
+                if (final == 0 || first > final || last > final) {
+                    return;
+                }
+                kvx7::FetchOptions options;
+                options.chunk = chunk;
+                fetching = true;
+                controller.readBuffer(*target, form->second, first, last, values, options);
+            },
+            "buffer fetch");
+    } catch (Failure& failure) {
+        // What was read is kept: the points of the chunks before the failed one, which the
+        // operation names.
+        const uint32_t read = static_cast<uint32_t>(values.size());
+        if (fetching) {
+            const uint32_t failed = first + read;
+            failure.problem.operation = label + " " + PointRange(failed, std::min(last, failed + chunk - 1));
         }
-        kvx7::FetchOptions options;
-        options.chunk = chunk;
-        controller.readBuffer(*target, form->second, first, last, values, options);
-    }, "buffer fetch");
-    if (last < first) {
-        Problem problem = Refused(409, label, "nothing recorded: the final data point is " + std::to_string(last));
-        throw Failure{problem};
+        Json points = Json::array();
+        for (const double value : values) {
+            points.push_back(SentDecimal(value));
+        }
+        failure.problem.extra["read"] = {{"from", read > 0 ? Json(first) : Json()},
+                                         {"to", read > 0 ? Json(first + read - 1) : Json()},
+                                         {"points", read},
+                                         {"values", points}};
+        throw;
+    }
+    const std::string holds = "; the buffer holds " + PointRange(1, final);
+    if (final == 0) {
+        Refuse(409, label, "nothing recorded: the final data point is 0");
+    }
+    if (first > final) {
+        Refuse(409, label, "point " + std::to_string(first) + " is not recorded" + holds);
+    }
+    if (last > final) {
+        Refuse(409, label, PointRange(first, last) + " run past the recorded points" + holds);
     }
     Response response;
     if (format == "csv") {
@@ -1032,6 +1094,22 @@ Response BusyResponse(const std::string& operation, const std::string& detail, i
     return response;
 }
 
+Response ServerRefusal(int status, const std::string& method, const std::string& path) {
+    const std::string operation = method.empty() ? "request" : method + " " + ShortText(path);
+    switch (status) {
+    case 413:
+        return RefusalResponse(413, operation, TooLargeText());
+    case 414:
+        return RefusalResponse(414, operation, "the address is too long");
+    case 400:
+        return RefusalResponse(400, operation, "the request could not be read: a malformed request line or header, or a header too long");
+    case 404:  // the server carries every path of the methods it serves
+        return RefusalResponse(405, operation, "method " + method + " is not served");
+    default:
+        return RefusalResponse(status, operation, "refused by the HTTP server");
+    }
+}
+
 const std::vector<std::pair<std::string, std::string>>& SecurityHeaders() {
     static const std::vector<std::pair<std::string, std::string>> headers = {
         {"Content-Security-Policy",
@@ -1063,7 +1141,14 @@ ControllerWorker* Service::find(std::string_view serial) {
     return nullptr;
 }
 
-Response Service::handle(const Request& request) {
+Response Service::handle(const Request& incoming) {
+    // HEAD is answered as GET would be; the server sends the headers alone.
+    std::optional<Request> asGet;
+    if (incoming.method == "HEAD") {
+        asGet = incoming;
+        asGet->method = "GET";
+    }
+    const Request& request = asGet ? *asGet : incoming;
     bool setCookie = false;
     // Everything is checked in order, and the first refusal answers.
     const auto respond = [&]() -> Response {
@@ -1103,7 +1188,7 @@ Response Service::handle(const Request& request) {
             }
         }
         if (request.body.size() > kMaxBodyBytes) {
-            Refuse(413, operation, "the body is larger than " + std::to_string(kMaxBodyBytes) + " bytes");
+            Refuse(413, operation, TooLargeText());
         }
         if (request.method != "GET" && request.method != "HEAD" && !write) {
             Refuse(405, operation, "method " + request.method + " is not served");

@@ -80,6 +80,11 @@ Response RefusalResponse(int status, const std::string& operation, const std::st
 // (nothing refused in the request itself: no result).
 Response BusyResponse(const std::string& operation, const std::string& detail, int retryAfterSeconds);
 
+// The error response of a request that the HTTP server refused before the service saw it (a
+// body over the size limit, a header or an address too long, a request it could not read, a
+// method it does not carry), with the same fields; method and path may be empty.
+Response ServerRefusal(int status, const std::string& method, const std::string& path);
+
 // The security headers of every response: a content security policy without inline script
 // (scripts and style sheets from the page's own files only; style attributes are let through,
 // as the charting library positions its parts with them), no framing, no content sniffing, no

@@ -7,6 +7,9 @@ namespace kvx7web {
 namespace {
 // How often a Gone controller is looked for again while a stream waits for it.
 constexpr std::chrono::milliseconds kReopenInterval{500};
+// How long a call holds the line before the streams are told: a short read between two polls
+// only delays one, and should not take its place.
+constexpr std::chrono::milliseconds kBusyAfter{500};
 
 double UnixSeconds() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 }  // namespace
@@ -33,7 +36,8 @@ std::optional<Sample> Subscription::next(std::chrono::milliseconds timeout) {
         const Sample& latest = worker_.latest_;
         // A sample is due when it is new and a whole interval (less a tenth, for the jitter of
         // the poll loop) has passed since the last one sent; a failure is always sent.
-        if (latest.sequence > seen_ && (!latest.measurement || latest.seconds - lastSent_ >= 0.9 / rate_)) {
+        const bool failure = !latest.measurement && latest.busy.empty();
+        if (latest.sequence > seen_ && (failure || latest.seconds - lastSent_ >= 0.9 / rate_)) {
             seen_ = latest.sequence;
             lastSent_ = latest.seconds;
             return latest;
@@ -107,7 +111,8 @@ std::chrono::steady_clock::time_point ControllerWorker::busyDue() const {
     }
     // A poll is due a period after the last sample; a busy sample is repeated at most once a second.
     const double period = latest_.busy.empty() ? 1.0 / rate : std::max(1.0, 1.0 / rate);
-    return started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(latest_.seconds + period));
+    const auto due = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(latest_.seconds + period));
+    return std::max(due, runningSince_ + kBusyAfter);
 }
 
 void ControllerWorker::publishBusy() {
@@ -138,12 +143,18 @@ void ControllerWorker::loop() {
         if (!jobs_.empty()) {
             Job* job = jobs_.front();
             jobs_.pop_front();
+            // Jobs one after another hold the line from the first on: the polls wait for them all.
+            if (running_.empty()) {
+                runningSince_ = std::chrono::steady_clock::now();
+            }
             running_ = job->what.empty() ? "a request" : job->what;
             published_.notify_all();  // the streams waiting for a poll now wait for a busy sample
             lock.unlock();
             execute(*job);
             lock.lock();
-            running_.clear();
+            if (jobs_.empty()) {
+                running_.clear();
+            }
             continue;
         }
         if (rate <= 0.0) {

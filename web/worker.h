@@ -136,6 +136,7 @@ private:
     std::condition_variable published_; // subscribers: a new sample
     std::deque<Job*> jobs_;
     std::string running_;  // the job on the line, empty when none
+    std::chrono::steady_clock::time_point runningSince_;
     std::list<Subscription*> subscribers_;
     Sample latest_;
     Link link_ = Link::Ok;

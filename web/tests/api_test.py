@@ -152,6 +152,104 @@ class Api(unittest.TestCase):
         self.assertEqual(float(lines[1].split(",")[1]), forms["normal"][10])
         self.assertRegex(lines[1].split(",")[1], r"^-?\d+\.\d{6}$")
 
+    def test_points_not_recorded_refused_before_any_data_request(self):
+        record(self.service, A, 300)
+        holds = "; the buffer holds points 1 to 300"
+        cases = [
+            # (controller, query, the refusal's detail)
+            (A, "from=301", "point 301 is not recorded" + holds),
+            (A, "from=301&to=400", "point 301 is not recorded" + holds),
+            (A, "from=250&to=400", "points 250 to 400 run past the recorded points" + holds),
+            (A, "to=301", "points 1 to 301 run past the recorded points" + holds),
+            (A, "form=rapid&from=300&to=301", "points 300 to 301 run past the recorded points" + holds),
+            (B, "to=10", "nothing recorded: the final data point is 0"),
+            (B, "form=binary", "nothing recorded: the final data point is 0"),
+        ]
+        for serial, query, detail in cases:
+            with self.subTest(serial=serial, query=query):
+                before = len(self.service.requests_sent(serial))
+                status, reply = self.service.json("GET", api(serial, f"/buffer/data?{query}"))
+                self.assertEqual((status, reply["detail"]), (409, detail), reply)
+                self.assertEqual(reply["operation"], "buffer fetch OUT1")
+                self.assertEqual(data_requests(self.service, serial, before), [], "no data request")
+        # The last point and a range ending there are fetched.
+        for query, count in (("from=300", 1), ("from=250&to=300", 51)):
+            with self.subTest(query=query):
+                self.assertEqual(len(self.get(api(A, f"/buffer/data?{query}"))["values"]), count)
+
+    def test_whole_numbers_written_as_decimals(self):
+        cases = [
+            # (method, route, body, the answer's key, what is kept)
+            ("PUT", "/settings/out-average-times", {"target": "1", "value": 2.0}, "value", 2),
+            ("PUT", "/settings/cmn-sampling-cycle", {"value": 3.0}, "value", 3),
+            ("PUT", "/settings/cmn-off-daley", {"value": 1e0}, "value", 1),
+            ("POST", "/memory/change", {"memory": 4.0}, "active", 4),
+            ("POST", "/actions/exec-mem-copy", {"value": {"from": 4.0, "to": 5.0, "what": 1.0}}, "written", {"from": 4, "to": 5, "what": 1}),
+            ("POST", "/memory/change", {"memory": 0.0}, "active", 0),
+        ]
+        for method, tail, body, key, kept in cases:
+            with self.subTest(tail=tail, body=body):
+                reply = self.send(method, api(B, tail), body)
+                self.assertEqual(reply[key], kept)
+                self.assertIs(type(reply[key]), type(kept))
+        self.assertEqual(self.get(api(B, "/settings/out-average-times?target=1"))["value"], 2)
+        refused = [
+            # (route, body, words of the refusal)
+            ("/settings/out-average-times", {"target": "1", "value": 2.5}, "a whole number is needed (0 to 16), not 2.5"),
+            ("/settings/out-average-times", {"target": "1", "value": 17.0}, "17 is outside 0 to 16"),
+            ("/settings/out-average-times", {"target": "1", "value": -1.0}, "-1.0 is outside 0 to 16"),
+            ("/settings/out-average-times", {"target": "1", "value": 1e300}, "is outside 0 to 16"),
+            ("/settings/cmn-sampling-cycle", {"value": 0.5}, "a whole number is needed (0 to 9), not 0.5"),
+        ]
+        for tail, body, words in refused:
+            with self.subTest(tail=tail, body=body):
+                before = len(self.service.requests_sent(B))
+                status, reply = self.service.json("PUT", api(B, tail), body)
+                self.assertEqual(status, 400, reply)
+                self.assertIn(words, reply["detail"])
+                self.assertEqual(len(self.service.requests_sent(B)), before, "nothing is sent")
+        status, reply = self.service.json("POST", api(B, "/memory/change"), {"memory": 2.5})
+        self.assertEqual(status, 400, reply)
+        self.assertIn('"memory" must be a whole number 0 to 15, not 2.5', reply["detail"])
+
+    def test_errors_of_the_http_server_are_the_usual_json(self):
+        limit = 1 << 20
+        cases = [
+            # (what, method, path, raw body, headers, status, words of the detail)
+            ("a body over 1 MiB announced", "POST", api(A, "/restore"), b" " * (limit + 1), {"Content-Type": "application/json"}, 413,
+             "the body is larger than 1048576 bytes"),
+            ("a header too large", "GET", "/api/v1/catalogue", None, {"X-Large": "x" * 9000}, 400, "could not be read"),
+            ("an address too long", "GET", "/" + "a" * 9000, None, {}, 414, "the address is too long"),
+            ("a write without a body", "POST", api(A, "/buffer/start"), None, {}, 415, "a write needs a JSON body"),
+            ("a JSON write without a body", "POST", api(A, "/buffer/start"), None, {"Content-Type": "application/json"}, 400,
+             "the body is not JSON"),
+            ("an empty JSON write", "POST", api(A, "/buffer/start"), b"", {"Content-Type": "application/json"}, 400, "the body is not JSON"),
+            ("a method the server does not carry", "TRACE", "/", None, {}, 400, "could not be read"),
+        ]
+        for what, method, path, raw, headers, status, words in cases:
+            with self.subTest(what):
+                before = len(self.service.requests_sent())
+                got, answer_headers, text = self.service.request(method, path, raw=raw, headers=headers)
+                self.assertEqual(got, status, text[:300])
+                self.assertTrue(answer_headers.get("content-type", "").startswith("application/json"), answer_headers)
+                reply = json.loads(text)
+                for key in ("error", "operation", "export", "result", "result-number", "controller-code", "meaning", "detail", "hint"):
+                    self.assertIn(key, reply)
+                self.assertIn(words, reply["detail"])
+                self.assertEqual(len(self.service.requests_sent()), before, "nothing is sent")
+        self.assertEqual(self.service.json("GET", api(A, "/measurement"))[0], 200, "the service goes on")
+
+    def test_head_answered_as_get_without_the_body(self):
+        for path, status in (("/", 200), ("/app.js", 200), ("/api/v1/catalogue", 200), ("/api/v1/controllers", 200), ("/nothing", 404),
+                             (api("SIM00077", "/measurement"), 404)):
+            with self.subTest(path):
+                got, headers, text = self.service.request("GET", path)
+                head, head_headers, nothing = self.service.request("HEAD", path)
+                self.assertEqual((head, got), (status, status))
+                self.assertEqual(nothing, "")
+                self.assertEqual(head_headers["content-type"], headers["content-type"])
+                self.assertEqual(int(head_headers["content-length"]), len(text.encode()))
+
     def test_limit_data_written_and_read(self):
         self.send("PUT", api(B, "/limits/buffer-lower-limit2-data"), {"first": 10, "values": [1.25, -2.5, 999.999999]})
         read = self.get(api(B, "/limits/buffer-lower-limit2-data?from=9&to=12"))
@@ -217,6 +315,19 @@ class Api(unittest.TestCase):
         # One poll loop: both clients saw the samples of the same polls.
         common = {e["sequence"] for e in results["first"]} & {e["sequence"] for e in results["second"]}
         self.assertGreaterEqual(len(common), 6)
+
+    def test_short_calls_between_polls_are_no_busy_event(self):
+        seen = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(A, "/stream?rate=50"), 100000),
+                                    kwargs={"timeout": 4, "into": seen}, daemon=True)
+        listener.start()
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            self.get(api(A, "/settings?family=output"))
+        listener.join()
+        self.assertGreater(len(seen), 20)
+        self.assertEqual([e for e in seen if "busy" in e], [], "a read of a few milliseconds only delays a poll")
+        self.assertEqual([e for e in seen if "outputs" not in e], [])
 
     def test_stream_time_is_unix_time(self):
         events = read_events(self.service, api(B, "/stream?rate=20"), 3)
@@ -527,14 +638,25 @@ def own_addresses():
     return found
 
 
+def settled(service, method, path, body=None, tries=10):
+    """The answer of a request sent again until it succeeds, on a controller made to fail now and then."""
+    for _ in range(tries):
+        status, reply = service.json(method, path, body)
+        if status == 200:
+            return reply
+    raise AssertionError(f"{method} {path} failed {tries} times: {reply}")
+
+
 def record(service, serial, points):
     """A recording of points points made on the controller, sampled every 20 us, stopped by itself."""
+    # A setting a request, so that a controller failing every few exchanges gets through.
     for method, tail, body in (("PUT", "/settings/cmn-sampling-cycle", {"value": 0}),
-                               ("PUT", "/buffer/config", {"buffer-store-num": points, "buffering-rate": 0, "buffer-self-stop": 1,
-                                                          "buffer-event-condition": {"1": 0}}),
+                               ("PUT", "/settings/buffer-store-num", {"value": points}),
+                               ("PUT", "/settings/buffering-rate", {"value": 0}),
+                               ("PUT", "/settings/buffer-self-stop", {"value": 1}),
+                               ("PUT", "/settings/buffer-event-condition", {"target": "1", "value": 0}),
                                ("POST", "/buffer/start", {})):
-        status, reply = service.json(method, api(serial, tail), body)
-        assert status == 200, reply
+        settled(service, method, api(serial, tail), body)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         status, reply = service.json("GET", api(serial, "/buffer/status"))
@@ -592,6 +714,122 @@ class LongFetch(unittest.TestCase):
         self.assertTrue(any("outputs" in e and e["t"] > ended for e in events), "the outputs come back after the fetch")
         sequences = [e["sequence"] for e in events]
         self.assertEqual(sequences, sorted(set(sequences)))
+
+    def test_stream_says_busy_while_many_clients_keep_the_line(self):
+        """Six clients reading one after another leave the poll loop no turn for seconds."""
+        seen = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(self.SERIAL, "/stream?rate=10"), 100000),
+                                    kwargs={"timeout": 5, "into": seen}, daemon=True)
+        listener.start()
+        deadline = time.monotonic() + 5
+        while not seen and time.monotonic() < deadline:
+            time.sleep(0.05)
+        started = time.time()
+        stop = time.monotonic() + 3
+
+        def reader():
+            while time.monotonic() < stop:
+                self.service.json("GET", api(self.SERIAL, "/settings?family=output"))
+
+        readers = [threading.Thread(target=reader) for _ in range(6)]
+        for thread in readers:
+            thread.start()
+        for thread in readers:
+            thread.join()
+        ended = time.time()
+        listener.join()
+        times = [started] + [e["t"] for e in seen if started <= e["t"] <= ended] + [ended]
+        self.assertLess(max(b - a for a, b in zip(times, times[1:])), 1.6, [e.get("busy", "outputs") for e in seen])
+        for event in seen:
+            if "busy" in event:
+                self.assertEqual(event["busy"], "get settings output")
+
+
+def data_requests(service, serial, since=0):
+    """The buffer data requests (normal, binary or rapid) sent since the index given of the requests sent."""
+    return [line for line in service.requests_sent(serial)[since:] if any(f"#{code}" in line for code in ("RLA", "RLB", "RLC"))]
+
+
+class FetchFailing(unittest.TestCase):
+    """Fetches from controllers that refuse or fall silent now and then (every 20th exchange)."""
+
+    POINTS = 3000
+    CHUNK = 100
+
+    def full_fetch(self, service, serial):
+        """Every point recorded, fetched in pieces each sent again until it succeeds."""
+        values = []
+        for first in range(1, self.POINTS + 1, 500):
+            piece = settled(service, "GET", api(serial, f"/buffer/data?form=normal&chunk={self.CHUNK}&from={first}&to={first + 499}"))
+            values += piece["values"]
+        return values
+
+    def test_a_failed_fetch_returns_what_it_read(self):
+        cases = [
+            # (fault, status, result)
+            ("error", 502, "KVX7_ERR_CONTROLLER"),
+            ("silent", 504, "KVX7_ERR_COMMUNICATION"),
+        ]
+        for fault, status, result in cases:
+            with self.subTest(fault=fault):
+                serial = "SIM00005"
+                service = Service("--sim", serial, "--sim-options", f"faults={fault}:every=20:silent=1", "--timeout", "200")
+                try:
+                    record(service, serial, self.POINTS)
+                    full = self.full_fetch(service, serial)
+                    self.assertEqual(len(full), self.POINTS)
+                    partial = 0
+                    for _ in range(12):
+                        before = len(service.requests_sent(serial))
+                        got, reply = service.json("GET", api(serial, f"/buffer/data?form=normal&chunk={self.CHUNK}"))
+                        if got == 200:
+                            self.assertEqual(reply["values"], full)  # no exchange of this one failed
+                            continue
+                        self.assertEqual((got, reply["result"]), (status, result), reply)
+                        # Nothing after the failed request: the chunks before the last one sent were read.
+                        sent = len(data_requests(service, serial, before))
+                        points = max(sent - 1, 0) * self.CHUNK
+                        read = reply["read"]
+                        self.assertEqual((read["points"], len(read["values"])), (points, points), reply["operation"])
+                        self.assertEqual((read["from"], read["to"]), (1, points) if points else (None, None))
+                        self.assertEqual(read["values"], full[:points])
+                        if sent:
+                            self.assertEqual(reply["operation"], f"buffer fetch OUT1 points {points + 1} to {points + self.CHUNK}")
+                        partial += points > 0
+                        if partial >= 2:
+                            break
+                    self.assertGreaterEqual(partial, 2, "fetches failed part way")
+                finally:
+                    service.stop()
+
+    def test_retries_carry_a_fetch_through_a_silent_controller(self):
+        serial = "SIM00006"
+        service = Service("--sim", serial, "--sim-options", "faults=silent:every=20:silent=1", "--timeout", "200", "--retries", "2")
+        try:
+            record(service, serial, self.POINTS)
+            fetches = []
+            for _ in range(2):
+                before = len(service.requests_sent(serial))
+                status, reply = service.json("GET", api(serial, f"/buffer/data?form=normal&chunk={self.CHUNK}"))
+                self.assertEqual(status, 200, reply)
+                self.assertEqual((reply["from"], reply["to"], len(reply["values"])), (1, self.POINTS, self.POINTS))
+                sent = data_requests(service, serial, before)
+                # 30 chunks, and one sent again at each exchange left unanswered.
+                self.assertGreater(len(sent), self.POINTS // self.CHUNK, "a chunk was sent again")
+                fetches.append(reply["values"])
+            self.assertEqual(fetches[0], fetches[1])
+            # A write is never sent again: the controller may have carried it out.
+            failed = 0
+            for value in range(1, 41):
+                before = len(service.requests_sent(serial))
+                status, _ = service.json("PUT", api(serial, "/settings/cmn-off-daley"), {"value": value % 3})
+                writes = [line for line in service.requests_sent(serial)[before:] if "#W" in line]
+                if status != 200:
+                    failed += 1
+                    self.assertEqual(len(writes), 1, writes)
+            self.assertGreater(failed, 0, "some write met a silent exchange")
+        finally:
+            service.stop()
 
 
 class FailingControllers(unittest.TestCase):

@@ -16,7 +16,8 @@ import unittest
 
 import paho.mqtt.client as mqtt
 
-from support import Service, api
+from api_test import record
+from support import Service, api, read_events
 
 A = "SIM00001"
 B = "SIM00002"
@@ -263,6 +264,39 @@ class Published(unittest.TestCase):
         refused = self.command(B, {"id": "rec-2", "out": "3"}, topic="buffer/fetch")
         self.assertFalse(refused["ok"])
         self.assertIn("'out' must be 1 or 2", refused["detail"])
+
+
+class BusyLine(unittest.TestCase):
+    """A fetch through the page holds the line for seconds (replies paced at the wire's rate)
+    while the broker gets measurements and a page's stream runs."""
+
+    def test_no_busy_event_on_the_measurement_topic(self):
+        broker = Broker()
+        serial = "SIM00004"
+        service = Service("--sim", serial, "--sim-options", "pacing=on", "--mqtt", broker.url, "--mqtt-rate", "10")
+        subscriber = Subscriber(broker)
+        try:
+            record(service, serial, 20000)
+            topic = f"kvx7/{serial}/measurement"
+            wait_until(lambda: len(subscriber.on(topic)) >= 3, what="measurements")
+            streamed = []
+            listener = threading.Thread(target=read_events, args=(service, api(serial, "/stream?rate=10"), 100000),
+                                        kwargs={"timeout": 8, "into": streamed}, daemon=True)
+            listener.start()
+            status, reply = service.json("GET", api(serial, "/buffer/data?form=normal&chunk=100"))
+            self.assertEqual((status, len(reply["values"])), (200, 20000))
+            ended = time.time()
+            wait_until(lambda: any(e["t"] > ended for e in subscriber.on(topic)), what="measurements after the fetch")
+            self.assertTrue(any("busy" in e for e in streamed), "the page's stream was told the line was held")
+            events = subscriber.on(topic)
+            self.assertEqual([e for e in events if "outputs" not in e and "error" not in e], [])
+            self.assertEqual([e for e in events if "busy" in e], [])
+            sequences = [e["sequence"] for e in events]
+            self.assertEqual(sequences, list(range(sequences[0], sequences[0] + len(sequences))))
+        finally:
+            subscriber.close()
+            service.stop()
+            broker.stop()
 
 
 class Lifecycle(unittest.TestCase):
