@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -612,6 +613,22 @@ Response MqttController::ask(const std::string& method, const std::string& tail,
 }
 
 namespace {
+// A command's member as the page's query has it: a JSON number that is whole (2, or 2.0 as
+// the page's bodies take it) as its digits; anything else as its JSON text, which the query
+// then refuses with the page's words.
+std::string QueryValue(const Json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && number >= 0.0 && number <= 4294967295.0 && number == std::floor(number)) {
+            return std::to_string(static_cast<uint64_t>(number));
+        }
+    }
+    return value.dump();
+}
+
 // A result on the result topic: the command's id, whether it was done, and the service's
 // reply or error.
 Json ResultJson(const Json& id, const std::string& command, const Response& response) {
@@ -679,6 +696,7 @@ void MqttController::setCommand(const std::string& payload) {
     }
 }
 
+
 void MqttController::fetchCommand(const std::string& payload) {
     std::string refusal;
     const std::optional<Json> parsed =
@@ -695,16 +713,15 @@ void MqttController::fetchCommand(const std::string& payload) {
         if (!command.contains(key) || command[key].is_null()) {
             continue;
         }
-        const Json& value = command[key];
-        query[key] = value.is_string() ? value.get<std::string>() : value.dump();
-        if (std::string(key) == "chunk" && value.is_number_unsigned()) {
-            chunk = static_cast<uint32_t>(std::min<uint64_t>(value.get<uint64_t>(), 99999));
-        }
+        query[key] = QueryValue(command[key]);
     }
     const Response response = ask("GET", "/buffer/data", "", query);
     if (response.status >= 400) {
         send("result", ResultJson(id, "buffer fetch", response));
         return;
+    }
+    if (query.contains("chunk")) {  // taken by the request, so digits of 1 to 99 999
+        chunk = static_cast<uint32_t>(std::strtoul(query["chunk"].c_str(), nullptr, 10));
     }
     const Json data = Json::parse(response.body, nullptr, false);
     const Json& values = data["values"];

@@ -264,6 +264,16 @@ class Published(unittest.TestCase):
         refused = self.command(B, {"id": "rec-2", "out": "3"}, topic="buffer/fetch")
         self.assertFalse(refused["ok"])
         self.assertIn("'out' must be 1 or 2", refused["detail"])
+        # Whole numbers written as 101.0 are the same points, chunked the same; 100.5 is no point.
+        floats = self.command(B, {"id": "rec-3", "out": "1", "form": "binary", "from": 101.0, "to": 250.0, "chunk": 50.0},
+                              topic="buffer/fetch")
+        self.assertEqual((floats["ok"], floats["from"], floats["to"], floats["chunks"]), (True, 101, 250, 3), floats)
+        parts = [c for c in self.subscriber.on(f"kvx7/{B}/buffer/data") if c["id"] == "rec-3"]
+        self.assertEqual([(c["from"], c["to"]) for c in parts], [(101, 150), (151, 200), (201, 250)])
+        self.assertEqual([v for c in parts for v in c["values"]], whole["values"][100:])
+        half = self.command(B, {"id": "rec-4", "out": "1", "from": 100.5}, topic="buffer/fetch")
+        self.assertFalse(half["ok"], half)
+        self.assertIn("100.5", half["detail"])
 
 
 class BusyLine(unittest.TestCase):
