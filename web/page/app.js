@@ -177,6 +177,8 @@ function gapInLive() {
   const last = state.live[state.live.length - 1];
   if (last && last[1] !== null) {
     state.live.push([new Date(last[0].getTime() + 1), null, null]);
+    const chart = $('live-chart');
+    chart.dataset.gaps = String(Number(chart.dataset.gaps || 0) + 1);
     drawLive();
   }
 }

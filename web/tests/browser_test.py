@@ -469,6 +469,42 @@ class Page(unittest.TestCase):
             self.driver.set_window_size(1280, 800)
             self.tab("live")
 
+    def test_8k_fetch_failing_part_way_keeps_the_points_read(self):
+        self.record_and_fetch(400)
+        values = self.service.json("GET", api(A, "/buffer/data?out=1&form=binary&from=1&to=400"))[1]["values"]
+        # The service's answer to the fetch, cut as a controller that falls silent after 150
+        # points would leave it: a 504 with the points read.
+        self.driver.execute_script("""
+            const real = window.fetch;
+            window.fetch = async (resource, options) => {
+              const answer = await real(resource, options);
+              if (!String(resource).includes('/buffer/data')) return answer;
+              window.fetch = real;
+              const whole = await answer.json();
+              return new Response(JSON.stringify({
+                error: 'buffer fetch: KVX7_ERR_TIMEOUT (2), the controller did not answer', operation: 'buffer fetch',
+                read: { from: 1, to: 150, points: 150, values: whole.values.slice(0, 150) } }),
+                { status: 504, headers: { 'Content-Type': 'application/json' } });
+            };""")
+        self.by("buffer-fetch").click()
+        chart = self.by("buffer-chart")
+        self.wait.until(lambda d: chart.get_attribute("data-points") == "150")
+        note = self.by("fetch-note").text
+        self.assertIn("1 to 150", note)
+        self.assertIn("400", note)
+        self.assertIn("failed", note)
+        csv = self.by("buffer-csv")
+        self.assertTrue(csv.is_displayed())
+        text = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; fetch(arguments[0]).then((r) => r.text()).then(done)", csv.get_attribute("href"))
+        lines = text.strip().split("\n")
+        self.assertEqual(lines[0], "point,value")
+        self.assertEqual(len(lines), 151)
+        for point in (1, 150):
+            self.assertEqual(lines[point], f"{point},{values[point - 1]:.6f}")
+        self.assertTrue(any("KVX7_ERR_TIMEOUT" in item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#log > li")))
+        self.shot("buffer-partial")
+
     def test_9_repeated_failures_are_one_line_with_a_count(self):
         self.tab("live")
         Select(self.by("controller")).select_by_value(FAILING)
@@ -520,6 +556,43 @@ class Connection(unittest.TestCase):
             self.assertNotRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
             self.assertEqual(driver.find_element(By.ID, "link").text, "ok")
             driver.save_screenshot(os.path.join(SHOTS, "connection-back.png"))
+        finally:
+            driver.close()
+            driver.switch_to.window(home)
+            service.stop()
+
+
+class BusyLine(unittest.TestCase):
+    """A fetch holding the line: the live view says so and its plot breaks there."""
+
+    def test_live_view_says_the_line_is_busy_during_a_fetch(self):
+        driver = shared_browser()
+        home = driver.current_window_handle
+        service = Service(env={"FTD2XX_VIRTUAL": f"{A}:pacing=on"})
+        driver.switch_to.new_window("tab")
+        try:
+            driver.get(f"http://{service.address}/")
+            wait = WebDriverWait(driver, 30)
+            wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
+            busy = driver.find_element(By.ID, "live-busy")
+            self.assertFalse(busy.is_displayed())
+            config = {"buffer-store-num": 40000, "buffering-rate": 0, "buffering-mode": 0, "buffering-type": 0,
+                      "buffer-trigger-point": 1, "buffer-self-stop": 1}
+            self.assertEqual(service.json("PUT", api(A, "/buffer/config"), config)[0], 200)
+            self.assertEqual(service.json("POST", api(A, "/buffer/start"), {})[0], 200)
+            WebDriverWait(driver, 60).until(lambda d: service.json("GET", api(A, "/buffer/status"))[1]["stopped"])
+            driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="buffer"]').click()
+            driver.find_element(By.ID, "buffer-fetch").click()
+            driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="live"]').click()
+            WebDriverWait(driver, 20).until(lambda d: busy.is_displayed())
+            self.assertIn("buffer fetch", busy.text)
+            self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+            driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
+            WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "40000")
+            WebDriverWait(driver, 10).until(lambda d: not busy.is_displayed())
+            self.assertTrue(values_move(driver), "live again after the fetch")
+            # The line of the plot is broken where the fetch held the line.
+            self.assertTrue(driver.execute_script("return document.getElementById('live-chart').dataset.gaps !== undefined"))
         finally:
             driver.close()
             driver.switch_to.window(home)
