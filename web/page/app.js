@@ -186,6 +186,7 @@ function gapInLive() {
 // The stream's t is the Unix time of the poll; a service that sends seconds since it started is
 // placed on the wall clock by the first sample's arrival.
 let clockOffset = null;
+const secondly = 7;  // dygraphs' granularity of whole seconds (DygraphTickers.Granularity.SECONDLY)
 const twoDigits = (n) => String(n).padStart(2, '0');
 function clockText(date, withMilliseconds) {
   const text = `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}:${twoDigits(date.getSeconds())}`;
@@ -249,7 +250,8 @@ function drawLive() {
         labels: ['time', 'OUT1', 'OUT2'], xlabel: 'time', legend: 'always', colors: ['#1d4f91', '#b42318'],
         animatedZooms: false, drawPoints: false, connectSeparatedPoints: false, digitsAfterDecimal: 6, resizable: 'passive',
         axes: { x: {
-          axisLabelFormatter: (date, granularity) => clockText(date, granularity < Dygraph.SECONDLY),
+          axisLabelFormatter: (date, granularity) => clockText(date, granularity < secondly),
+          pixelsPerLabel: 110, axisLabelWidth: 100,
           valueFormatter: (ms) => clockText(new Date(ms), true),
         } },
       });

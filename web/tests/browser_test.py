@@ -495,9 +495,14 @@ class Page(unittest.TestCase):
         self.assertIn("failed", note)
         csv = self.by("buffer-csv")
         self.assertTrue(csv.is_displayed())
-        text = self.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1]; fetch(arguments[0]).then((r) => r.text()).then(done)", csv.get_attribute("href"))
-        lines = text.strip().split("\n")
+        # Downloaded as a person would: the link clicked, the file read from the download folder.
+        folder = tempfile.mkdtemp(prefix="kvx7-web-download-")
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        csv.click()
+        saved = os.path.join(folder, f"{A}-out1.csv")
+        WebDriverWait(self.driver, 10).until(lambda d: os.path.exists(saved))
+        with open(saved, encoding="utf-8") as file:
+            lines = file.read().strip().split("\n")
         self.assertEqual(lines[0], "point,value")
         self.assertEqual(len(lines), 151)
         for point in (1, 150):
