@@ -397,6 +397,13 @@ async function loadSettings() {
           option.textContent = `${value} ${choices[String(value)]}`;
           field.append(option);
         }
+        if (held !== null && held !== undefined && !(String(held) in choices)) {
+          // A value outside the named ones is shown as it is, not as the first name.
+          const option = document.createElement('option');
+          option.value = String(held);
+          option.textContent = String(held);
+          field.append(option);
+        }
       } else {
         field = document.createElement('input');
         field.type = 'text';

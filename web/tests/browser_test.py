@@ -16,6 +16,7 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.chrome.service import Service as DriverService
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -566,6 +567,30 @@ class Connection(unittest.TestCase):
             driver.switch_to.window(home)
             service.stop()
 
+    def test_stream_refused_with_401_shows_lost(self):
+        driver = shared_browser()
+        home = driver.current_window_handle
+        service = Service("--token", "first0token0for0the0test", env={"FTD2XX_VIRTUAL": A})
+        port = service.port
+        driver.switch_to.new_window("tab")
+        try:
+            driver.get(f"http://{service.address}/?token=first0token0for0the0test")
+            WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
+            banner = driver.find_element(By.ID, "connection-banner")
+            self.assertFalse(banner.is_displayed())
+            # The same port served again with another token: the page's cookie no longer opens the stream.
+            service.stop()
+            service = Service("--token", "another0token0entirely0", env={"FTD2XX_VIRTUAL": A}, port=port)
+            WebDriverWait(driver, 20).until(lambda d: banner.is_displayed() and "401" in banner.text)
+            self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+            self.assertRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
+            self.assertFalse(values_move(driver, 2))
+            driver.save_screenshot(os.path.join(SHOTS, "connection-refused.png"))
+        finally:
+            driver.close()
+            driver.switch_to.window(home)
+            service.stop()
+
 
 class BusyLine(unittest.TestCase):
     """A fetch holding the line: the live view says so and its plot breaks there."""
@@ -613,11 +638,15 @@ class ManyTabs(unittest.TestCase):
         service = Service(env={"FTD2XX_VIRTUAL": f"{A},{B}"})
         tabs = []
         try:
+            # A tab that cannot load must not hold the test up for the driver's five minutes.
+            driver.set_page_load_timeout(20)
             for _ in range(10):
                 driver.switch_to.new_window("tab")
                 tabs.append(driver.current_window_handle)
-                # Not driver.get: a tab that cannot load must not hold the test up.
-                driver.execute_script("location.href = arguments[0]", f"http://{service.address}/")
+                try:
+                    driver.execute_script("location.href = arguments[0]", f"http://{service.address}/")
+                except TimeoutException:
+                    pass  # seen below: the tab shows no live values
             for number, handle in enumerate(tabs, 1):
                 with self.subTest(tab=number):
                     driver.switch_to.window(handle)
@@ -642,6 +671,7 @@ class ManyTabs(unittest.TestCase):
                 driver.switch_to.window(handle)
                 driver.close()
             driver.switch_to.window(home)
+            driver.set_page_load_timeout(300)
             service.stop()
 
 
