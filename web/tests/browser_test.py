@@ -611,14 +611,26 @@ class BusyLine(unittest.TestCase):
             self.assertEqual(service.json("PUT", api(A, "/buffer/config"), config)[0], 200)
             self.assertEqual(service.json("POST", api(A, "/buffer/start"), {})[0], 200)
             WebDriverWait(driver, 60).until(lambda d: service.json("GET", api(A, "/buffer/status"))[1]["stopped"])
+            # The line is free between the fetch's chunks, so the note may come and go: each time
+            # it is shown is written down as it happens (its text, and whether the values were greyed).
+            driver.execute_script("""
+                window.busyShown = [];
+                const note = document.getElementById('live-busy');
+                new MutationObserver(() => {
+                  if (!note.hidden && getComputedStyle(note).display !== 'none') {
+                    window.busyShown.push([note.textContent, document.getElementById('screen-live').classList.contains('stale')]);
+                  }
+                }).observe(note, { attributes: true, childList: true, characterData: true, subtree: true });""")
             driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="buffer"]').click()
             driver.find_element(By.ID, "buffer-fetch").click()
             driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="live"]').click()
-            WebDriverWait(driver, 20).until(lambda d: busy.is_displayed())
-            self.assertIn("buffer fetch", busy.text)
-            self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
-            driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.busyShown.length") > 0)
+            if busy.is_displayed():
+                driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
             WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "40000")
+            shown = driver.execute_script("return window.busyShown")
+            self.assertTrue(all("buffer fetch" in text for text, _ in shown), shown)
+            self.assertTrue(all(greyed for _, greyed in shown), shown)
             WebDriverWait(driver, 10).until(lambda d: not busy.is_displayed())
             self.assertTrue(values_move(driver), "live again after the fetch")
             # The line of the plot is broken where the fetch held the line.
