@@ -376,7 +376,7 @@ class Page(unittest.TestCase):
 
     def test_8f_named_row_is_a_choice_of_its_names(self):
         names = {row["name"]: row for row in self.service.json("GET", "/api/v1/catalogue")[1]["entries"]}
-        self.assertIn("values", names["out-average-times"], "the service's catalogue names the values")
+        self.assertIn("values", names["out-average-times"], "the service's catalogue names the values (GET catalogue's values)")
         self.tab("settings")
         Select(self.by("family")).select_by_value("output")
         field = self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, '#settings-body select[data-name="out-average-times"][data-target="1"]'))
@@ -624,7 +624,8 @@ class BusyLine(unittest.TestCase):
             driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="buffer"]').click()
             driver.find_element(By.ID, "buffer-fetch").click()
             driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="live"]').click()
-            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.busyShown.length") > 0)
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.busyShown.length") > 0,
+                                            "the live view never said the line was busy (the stream's busy events come from the service)")
             if busy.is_displayed():
                 driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
             WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "40000")
