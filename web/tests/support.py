@@ -16,9 +16,10 @@ SIM = os.environ.get("KVX7_SIM", "")
 
 
 class Service:
-    """kvx7-web on a free port of 127.0.0.1 with the arguments and environment given."""
+    """kvx7-web on 127.0.0.1 (a free port unless port is given) with the arguments and
+    environment given."""
 
-    def __init__(self, *args, env=None, listen_wait=20.0):
+    def __init__(self, *args, env=None, listen_wait=20.0, port=0):
         self.folder = tempfile.mkdtemp(prefix="kvx7-web-test-")
         self.trace = os.path.join(self.folder, "trace.txt")
         environment = dict(os.environ)
@@ -26,7 +27,7 @@ class Service:
         environment.pop("FTD2XX_PORTS", None)
         environment["FTD2XX_TRACE"] = self.trace
         environment.update(env or {})
-        self.process = subprocess.Popen([WEB, "--port", "0", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        self.process = subprocess.Popen([WEB, "--port", str(port), *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True, env=environment)
         line = self.process.stdout.readline()
         found = re.search(r"on http://([^/]+)/(\?token=(\w+))?", line)
