@@ -18,7 +18,14 @@ struct Context {
     Selection selection;
     Link link;
     bool json = false;
+    bool quiet = false;  // -q: no progress unless asked for, no notes on stderr
 };
+
+// Notes on stderr ("waiting until ..."): not under -q, nor under --json, where stderr holds JSON only.
+inline bool ShowsNotes(const Context& context) { return !context.quiet && !context.json; }
+// A progress bar: when asked for (--progress), else when stderr is a terminal and neither -q
+// nor --json keeps it quiet.
+bool ShowsProgress(const Context& context, bool asked);
 
 // --head A|B and --out 1|2 as given (empty: not given).
 struct TargetOptions {
