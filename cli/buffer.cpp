@@ -60,7 +60,8 @@ struct StatusReading {
 };
 
 // The status reads name the setting that failed ("buffer status buffer-state OUT1").
-StatusReading ReadStatus(const Context& context, kvx7::Controller& controller, std::string_view command, kvx7::Target out, bool wait) {
+StatusReading ReadStatus(const Context& context, kvx7::Controller& controller, std::string_view command, kvx7::Target out, bool wait,
+                         bool progress = false) {
     try {
         StatusReading reading{controller.bufferStatus(out)};
         if (!wait) {
@@ -72,13 +73,19 @@ StatusReading ReadStatus(const Context& context, kvx7::Controller& controller, s
         if (ShowsNotes(context)) {
             std::cerr << command << ": waiting until the recording stops (Ctrl-C ends the wait, not the recording)" << std::endl;
         }
+        // The points recorded so far, of the points a recording stores.
+        const bool shown = !reading.status.stopped() && ShowsProgress(context, progress);
+        const uint32_t storeNum = shown ? std::get<uint32_t>(controller.read(Row("buffer-store-num"), kvx7::kWhole)) : 0;
+        Progress bar(shown, std::string(command) + " recorded", storeNum, "point");
         while (!reading.status.stopped()) {
+            bar.Update(reading.status.finalDataPoint);
             if (!SleepUnlessInterrupted(std::chrono::milliseconds(100))) {
                 reading.interrupted = true;
                 return reading;
             }
             reading.status = controller.bufferStatus(out);
         }
+        bar.Update(reading.status.finalDataPoint);
         return reading;
     } catch (const kvx7::Error& error) {
         throw DeviceFailure(kExitDeviceFailure, std::string(command) + " " + FailedSettingLabel(error, out), error);
@@ -256,10 +263,10 @@ int RunBufferConfigure(const Context& context, const std::vector<std::optional<s
     return kExitSuccess;
 }
 
-int RunBufferStart(const Context& context, bool wait) {
+int RunBufferStart(const Context& context, bool wait, bool progress) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
     WriteSetting(controller, Row("exec-buffering"), kvx7::kWhole, kvx7::Value{uint32_t{1}}, "buffer start");
-    return ReportStatus(context, "buffer start", kvx7::kOut1, ReadStatus(context, controller, "buffer start", kvx7::kOut1, wait));
+    return ReportStatus(context, "buffer start", kvx7::kOut1, ReadStatus(context, controller, "buffer start", kvx7::kOut1, wait, progress));
 }
 
 int RunBufferStop(const Context& context) {
@@ -268,9 +275,9 @@ int RunBufferStop(const Context& context) {
     return ReportStatus(context, "buffer stop", kvx7::kOut1, ReadStatus(context, controller, "buffer stop", kvx7::kOut1, false));
 }
 
-int RunBufferStatus(const Context& context, bool wait, const std::string& out) {
+int RunBufferStatus(const Context& context, bool wait, const std::string& out, bool progress) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
-    return ReportStatus(context, "buffer status", Output(out), ReadStatus(context, controller, "buffer status", Output(out), wait));
+    return ReportStatus(context, "buffer status", Output(out), ReadStatus(context, controller, "buffer status", Output(out), wait, progress));
 }
 
 int RunBufferFetch(const Context& context, const FetchOptions& options) {
@@ -546,17 +553,11 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
                                       " (give --to)");
     }
     std::vector<std::vector<int64_t>> values;
-    for (const LimitSet& set : kLimitSets) {
-        std::vector<double> read;
-        try {
-            read = controller.readLimitData(set.which, options.from, last);
-        } catch (const kvx7::Error& error) {
-            const std::string operation = "buffer limits get " + std::string(set.column) + " " + Range(options.from, last);
-            throw Failure(kExitDeviceFailure, operation + " (" + error.operation() + "): " + DescribeResult(error), ErrorFields(operation, error));
-        }
-        std::vector<int64_t>& column = values.emplace_back();
-        for (const double value : read) {
-            column.push_back(kvx7::ToMillionths(value));
+    {
+        Progress progress(ShowsProgress(context, options.progress), "buffer limits get", std::size(kLimitSets) * (last - options.from + 1),
+                          "point");
+        for (const LimitSet& set : kLimitSets) {
+            values.push_back(ReadLimitData(controller, set, set.column, options.from, last, "buffer limits get", progress));
         }
     }
     const std::size_t count = last - options.from + 1;

@@ -159,10 +159,14 @@ int Run(int argc, char** argv) {
     CLI::App* start = buffer->add_subcommand("start", "Start a recording (a running one starts anew).");
     bool startWait = false;
     start->add_flag("--wait", startWait, "then wait until the recording has stopped (Ctrl-C ends the wait with exit 130, not the recording)");
+    bool startProgress = false;
+    start->add_flag("--progress", startProgress, "while waiting, the points recorded so far even when stderr is not a terminal");
     CLI::App* stop = buffer->add_subcommand("stop", "Stop the recording, keeping what was recorded.");
     CLI::App* status = buffer->add_subcommand("status", "Show the buffer's state, final data point and trigger count.");
     bool statusWait = false;
     status->add_flag("--wait", statusWait, "wait until the recording has stopped (by itself or by buffer stop; Ctrl-C: exit 130)");
+    bool statusProgress = false;
+    status->add_flag("--progress", statusProgress, "while waiting, the points recorded so far even when stderr is not a terminal");
     std::string statusOut = "1";
     Choices(status->add_option("--out", statusOut, "output 1 or 2"), {"1", "2"})->capture_default_str();
     CLI::App* fetch = buffer->add_subcommand("fetch", "Read recorded points into CSV (point,value) and optionally an SVG plot.");
@@ -185,6 +189,7 @@ int Run(int argc, char** argv) {
     limitsGet->add_option("--from", limitsOptions.from, "first point")->check(CLI::Range(1u, 96000u))->capture_default_str();
     auto* limitsToOption = limitsGet->add_option("--to", limitsTo, "last point (default: the store count)")->check(CLI::Range(1u, 96000u));
     limitsGet->add_option("-o,--output", limitsOptions.output, "CSV file, - for standard output")->capture_default_str();
+    limitsGet->add_flag("--progress", limitsOptions.progress, "show the progress bar even when stderr is not a terminal");
     limitsGet->footer(Footer("The CSV: point,upper-limit1,upper-limit2,lower-limit1,lower-limit2, one line a point, six decimals."));
     CLI::App* limitsSet = limits->add_subcommand("set", "Check a CSV file of limit data whole, then write its columns.");
     std::string limitsFile;
@@ -200,6 +205,7 @@ int Run(int argc, char** argv) {
     Choices(backup->add_option("--memories", backupMemories, "the active setting memory, or all 16"), {"active", "all"})
         ->capture_default_str();
     backup->add_flag("--limits", backupOptions.limits, "also the per-point limit data (points 1 to 96000 of all four sets)");
+    backup->add_flag("--progress", backupOptions.progress, "the limit data's progress bar even when stderr is not a terminal");
     CLI::App* restore = app.add_subcommand("restore", "Check a backup file whole, then write its settings, reporting each that failed.");
     std::string restoreFile;
     restore->add_option("file", restoreFile, "the JSON file, - for standard input")->required();
@@ -312,13 +318,13 @@ int Run(int argc, char** argv) {
         return RunBufferConfigure(context, configureValues);
     }
     if (*start) {
-        return RunBufferStart(context, startWait);
+        return RunBufferStart(context, startWait, startProgress);
     }
     if (*stop) {
         return RunBufferStop(context);
     }
     if (*status) {
-        return RunBufferStatus(context, statusWait, statusOut);
+        return RunBufferStatus(context, statusWait, statusOut, statusProgress);
     }
     if (*fetch) {
         return RunBufferFetch(context, fetchOptions);

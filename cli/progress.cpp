@@ -30,6 +30,7 @@ Progress::Progress(bool shown, std::string label, std::size_t total, std::string
 Progress::~Progress() { Finish(); }
 
 void Progress::Update(std::size_t done) {
+    done_ = done;
     if (!shown_) {
         return;
     }

@@ -18,6 +18,8 @@ public:
 
     // "buffer fetch OUT1 (normal) [###############               ] 50% 500/1000 points"
     void Update(std::size_t done);
+    // Counts this many more done.
+    void Advance(std::size_t count) { Update(done_ + count); }
     // Ends the bar's line, so that a message that follows starts on its own.
     void Finish();
 
@@ -26,6 +28,7 @@ private:
     std::string label_;
     std::size_t total_;
     std::string unit_;
+    std::size_t done_ = 0;
     bool drawn_ = false;
 };
 
