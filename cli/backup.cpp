@@ -365,7 +365,7 @@ Json SettingsJson(kvx7::Controller& controller, Scope scope, const std::string& 
         }
         for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
             const std::string operation = command + " " + Label(memory, {&entry, target, {}});
-            const Json value = ValueToJson(Attempt(operation, [&] { return controller.read(entry, target); }));
+            const Json value = ValueToJson(ReadValue(controller, entry, target, operation));
             if (entry.target == kvx7::TargetKind::None) {
                 settings[std::string(entry.name())] = value;
             } else {
@@ -608,7 +608,7 @@ struct Difference {
 void CompareSettings(kvx7::Controller& controller, const std::vector<Saved>& saved, std::optional<uint32_t> memory,
                      std::vector<Difference>& differences) {
     for (const Saved& each : saved) {
-        const kvx7::Value now = Attempt("diff " + Label(memory, each), [&] { return controller.read(*each.entry, each.target); });
+        const kvx7::Value now = ReadValue(controller, *each.entry, each.target, "diff " + Label(memory, each));
         if (!kvx7::SameValue(now, each.value)) {
             const bool whole = each.entry->target == kvx7::TargetKind::None;
             differences.push_back({memory, std::string(each.entry->name()),

@@ -17,6 +17,24 @@ namespace {
 
 bool traceOn = false;
 bool jsonErrors = false;
+bool quietNotes = false;
+// --retries of the controller opened: a single read is sent again here, where it can be said.
+unsigned readRetries = 0;
+
+// A failure on the line that a read may be sent again for, as the API retries them, and what
+// it was as a person would say it.
+std::string LineFailureText(const kvx7::Error& error) {
+    if (error.name() == "KVX7_ERR_COMMUNICATION") {
+        return "no answer";
+    }
+    if (error.name() == "FT_IO_ERROR") {
+        return "the line failed (FT_IO_ERROR)";
+    }
+    if (error.name() == "FT_FAILED_TO_WRITE_DEVICE") {
+        return "the request was not sent (FT_FAILED_TO_WRITE_DEVICE)";
+    }
+    return "";
+}
 
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -160,6 +178,7 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
     }
     controller->setBlockCheck(link.bcc);
     controller->setReadRetries(link.retries);
+    readRetries = link.retries;
     try {
         controller->setTimeouts(std::chrono::milliseconds(link.timeoutMs), std::chrono::milliseconds(link.timeoutMs));
     } catch (const kvx7::Error& error) {
@@ -219,6 +238,13 @@ FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error
 }
 
 void UseJsonErrors(bool json) { jsonErrors = json; }
+void UseQuiet(bool quiet) { quietNotes = quiet; }
+
+void ReportNote(const std::string& text) {
+    if (!quietNotes) {
+        ReportWarning(text);
+    }
+}
 
 void ReportFailure(const Failure& failure) {
     std::cout.flush();
@@ -331,7 +357,28 @@ std::string FailedSettingLabel(const kvx7::Error& error, kvx7::Target target) {
 }
 
 kvx7::Value ReadSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, std::string_view command) {
-    return Attempt(std::string(command) + " " + SettingLabel(entry, target), [&] { return controller.read(entry, target); });
+    return ReadValue(controller, entry, target, std::string(command) + " " + SettingLabel(entry, target));
+}
+
+kvx7::Value ReadValue(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const std::string& operation) {
+    // The tool counts this read's retries itself, to say each; the API's are off meanwhile.
+    struct ApiRetriesOff {
+        kvx7::Controller& controller;
+        explicit ApiRetriesOff(kvx7::Controller& c) : controller(c) { controller.setReadRetries(0); }
+        ~ApiRetriesOff() { controller.setReadRetries(readRetries); }
+    } off(controller);
+    for (unsigned attempt = 0;; ++attempt) {
+        try {
+            return controller.read(entry, target);
+        } catch (const kvx7::Error& error) {
+            const std::string failure = LineFailureText(error);
+            if (attempt >= readRetries || failure.empty()) {
+                throw DeviceFailure(kExitDeviceFailure, operation, error);
+            }
+            ReportNote(operation + ": " + failure + "; sending it again (" + std::to_string(attempt + 1) + " of " +
+                       std::to_string(readRetries) + ")");
+        }
+    }
 }
 
 void WriteSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const kvx7::Value& value,

@@ -256,6 +256,7 @@ int Run(int argc, char** argv) {
         return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
     UseJsonErrors(context.json);
+    UseQuiet(context.quiet);
 
     if (serialOption->count() > 0) {
         context.selection.serial = serial;

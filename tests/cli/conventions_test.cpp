@@ -347,16 +347,23 @@ TEST(JsonErrors, AFailureIsOneObjectWithTheMessagesFields) {
 // --retries: a read that failed on the line is sent again; a write never is.
 TEST(Retries, AReadIsSentAgainAfterADroppedReplyAndAWriteIsNot) {
     TempFolder folder;
-    // Every second exchange goes unanswered: each read after the first fails once.
-    const std::vector<std::vector<std::string>> reads = {
-        {"get", "out-span"},
-        {"buffer", "status"},
-        {"backup", "-"},
+    // Every second exchange goes unanswered: each read after the first fails once. A setting's
+    // read says so each time it is sent again (a line as a warning is written).
+    struct Read {
+        std::vector<std::string> arguments;
+        std::string firstNote;  // empty: no note
+        std::size_t notes;
     };
-    for (const auto& read : reads) {
-        SCOPED_TRACE(read.front());
+    const Read reads[] = {
+        {{"get", "out-span"}, "kvx7ctl: get out-span OUT2: no answer; sending it again (1 of 1)", 1},
+        {{"buffer", "status"}, "", 0},
+        // The active memory is read first (answered), then each of the 140 values (each dropped once).
+        {{"backup", "-"}, "kvx7ctl: backup head-setup-mode head A: no answer; sending it again (1 of 1)", 140},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.arguments.front());
         std::vector<std::string> arguments{"--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50"};
-        arguments.insert(arguments.end(), read.begin(), read.end());
+        arguments.insert(arguments.end(), read.arguments.begin(), read.arguments.end());
         const Outcome once = RunTool(arguments);
         EXPECT_EQ(once.exitCode, 3);
         EXPECT_THAT(once.err, HasSubstr("KVX7_ERR_COMMUNICATION (6)"));
@@ -364,8 +371,30 @@ TEST(Retries, AReadIsSentAgainAfterADroppedReplyAndAWriteIsNot) {
         arguments.insert(arguments.begin(), {"--retries", "1"});
         const Outcome retried = RunTool(arguments);
         EXPECT_EQ(retried.exitCode, 0) << retried.err;
-        EXPECT_EQ(retried.err, "");
+        const std::vector<std::string> notes = Lines(retried.err);
+        EXPECT_EQ(notes.size(), read.notes) << retried.err;
+        if (!read.firstNote.empty() && !notes.empty()) {
+            EXPECT_EQ(notes.front(), read.firstNote);
+        }
+        for (const std::string& note : notes) {
+            EXPECT_THAT(note, ::testing::EndsWith(": no answer; sending it again (1 of 1)"));
+        }
     }
+    // -q keeps the notes off stderr.
+    const Outcome quiet = RunTool({"-q", "--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    // A read that is never answered: a note for each time it is sent again, then the failure.
+    const Outcome never = RunTool({"--retries", "3", "--sim", "--sim-options", "faults=drop:every=1", "--timeout", "50", "get", "cmn-sampling-cycle"});
+    EXPECT_EQ(never.exitCode, 3);
+    EXPECT_THAT(Lines(never.err), ::testing::ElementsAre("kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (1 of 3)",
+                                                         "kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (2 of 3)",
+                                                         "kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (3 of 3)",
+                                                         StartsWith("kvx7ctl: get cmn-sampling-cycle: KVX7_ERR_COMMUNICATION (6)")));
+    // Under --json a note is a {"warning": ...} line like any other.
+    const Outcome json = RunTool({"--json", "--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "{\"warning\":\"get out-span OUT2: no answer; sending it again (1 of 1)\"}\n");
     // get out-span reads OUT1 (answered) and OUT2 (dropped, then answered): three requests.
     const std::string trace = folder / "trace.log";
     const Outcome get = RunTool({"--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"},
