@@ -295,7 +295,10 @@ Backup LoadBackup(const std::string& file, std::string_view command) {
         for (const std::string& problem : problems) {
             message += "\n  " + problem;
         }
-        throw OperationFailure(kExitFileError, std::string(command), message);
+        Failure failure = OperationFailure(kExitFileError, std::string(command), message);
+        FailureFields fields = failure.fields();
+        fields.problems = problems;
+        throw Failure(kExitFileError, failure.what(), std::move(fields));
     }
     return backup;
 }

@@ -253,8 +253,10 @@ void ReportFailure(const Failure& failure) {
         return;
     }
     const FailureFields& fields = failure.fields();
+    // Several problems: the message's first line says how it ended, "problems" lists them.
+    const auto summary = [&](const std::string& text) { return fields.problems.empty() ? text : text.substr(0, text.find(":\n")); };
     const Json object = {
-        {"error", failure.what()},
+        {"error", summary(failure.what())},
         {"exit-code", failure.exitCode()},
         {"operation", NullIfEmpty(fields.operation)},
         {"export", NullIfEmpty(fields.exportName)},
@@ -262,8 +264,9 @@ void ReportFailure(const Failure& failure) {
         {"result-number", fields.result ? Json(*fields.result) : Json()},
         {"controller-code", fields.controllerCode != 0 ? Json(fields.controllerCode) : Json()},
         {"meaning", NullIfEmpty(fields.meaning)},
-        {"detail", NullIfEmpty(fields.detail)},
+        {"detail", NullIfEmpty(summary(fields.detail))},
         {"hint", NullIfEmpty(fields.hint)},
+        {"problems", fields.problems.empty() ? Json() : Json(fields.problems)},
     };
     std::cerr << object.dump() << std::endl;
 }

@@ -116,6 +116,13 @@ void PrintTable(const Context& context, const std::vector<Reading>& readings, co
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const Reading& reading = readings[i];
         std::string value = SettingText(*reading.entry, reading.value);
+        // What the value selects, where the catalogue names it: "0 (stopped)".
+        if (const auto* number = std::get_if<uint32_t>(&reading.value)) {
+            const std::string_view meaning = kvx7::MeaningOf(*reading.entry, *number);
+            if (!meaning.empty()) {
+                value += " (" + std::string(meaning) + ")";
+            }
+        }
         if (i < notes.size() && !notes[i].empty()) {
             value += " (" + notes[i] + ")";
         }
@@ -367,7 +374,9 @@ std::vector<Assignment> CheckAssignments(const std::vector<std::pair<std::string
         for (const std::string& problem : problems) {
             message += "\n  " + problem;
         }
-        Usage(message);
+        FailureFields fields;
+        fields.problems = problems;
+        throw Failure(kExitUsage, message, std::move(fields));
     }
     return checked;
 }

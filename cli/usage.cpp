@@ -89,33 +89,33 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 // "; did you mean 'restore'?" for a word two edits or fewer from a candidate (the nearest
-// ones), else for the candidates it begins; empty when none is near.
+// ones), else for the candidates it begins; empty when none is nearest.
 std::string Suggestion(const std::string& word, const std::vector<std::string>& candidates, const std::string& prefix = "") {
-    std::vector<std::string> near;
+    std::vector<std::string> nearest;
     std::size_t best = 3;
     for (const std::string& candidate : candidates) {
         const std::size_t distance = Distance(word, candidate);
         if (distance < best && distance < word.size()) {
             best = distance;
-            near.clear();
+            nearest.clear();
         }
         if (distance == best) {
-            near.push_back(candidate);
+            nearest.push_back(candidate);
         }
     }
-    if (near.empty()) {
+    if (nearest.empty()) {
         for (const std::string& candidate : candidates) {
             if (word.size() >= 2 && candidate.starts_with(word)) {
-                near.push_back(candidate);
+                nearest.push_back(candidate);
             }
         }
     }
-    if (near.empty()) {
+    if (nearest.empty()) {
         return "";
     }
     std::string text = "; did you mean ";
-    for (std::size_t i = 0; i < near.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + ("'" + prefix + near[i] + "'");
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == nearest.size() ? " or " : ", ") + ("'" + prefix + nearest[i] + "'");
     }
     return text + "?";
 }

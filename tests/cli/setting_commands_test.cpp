@@ -373,7 +373,7 @@ TEST(SetSeveral, WritesEachInTurnAndShowsWhatTheControllerHolds) {
     EXPECT_EQ(table.out,
               "SETTING            TARGET  VALUE\n"
               "out-span           OUT1    2.000000\n"
-              "out-average-times  OUT1    4\n");
+              "out-average-times  OUT1    4 (16 samples)\n");
 }
 
 TEST(SetSeveral, AnyBadAssignmentRefusesThemAllBeforeAnythingIsSent) {
@@ -406,7 +406,7 @@ TEST(SetSeveral, AFailedWriteShowsThoseWrittenBeforeIt) {
         RunTool({"--sim", "--sim-options", "faults=error:every=3", "set", "cmn-sampling-cycle=3", "cmn-off-daley=1", "sys-console-language=1"});
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_THAT(outcome.err, ::testing::StartsWith("kvx7ctl: set cmn-off-daley: "));
-    EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       3\n");
+    EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       3 (200 us)\n");
 }
 
 // Names as people type them: the export's name too, and the nearest names for a typo.

@@ -159,7 +159,7 @@ TEST(DefaultController, KvxSerialActsAsSerialUnlessTheCommandLineChooses) {
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         if (c.err.empty()) {
             EXPECT_EQ(outcome.err, "");
-            EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2\n");
+            EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2 (100 us)\n");
         } else {
             EXPECT_THAT(outcome.err, HasSubstr(c.err));
             EXPECT_EQ(outcome.out, "");
