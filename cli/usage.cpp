@@ -89,7 +89,7 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 }
 
 // "; did you mean 'restore'?" for a word two edits or fewer from a candidate (the nearest
-// ones), else for the candidates it begins; empty when none is nearest.
+// ones), else for the candidates it begins; empty when none is near.
 std::string Suggestion(const std::string& word, const std::vector<std::string>& candidates, const std::string& prefix = "") {
     std::vector<std::string> nearest;
     std::size_t best = 3;

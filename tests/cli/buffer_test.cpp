@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -78,16 +79,27 @@ TEST(Measure, ShowsBothOutputsWithTheirJudgements) {
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("OUT2    -?0\\.\\d{6} +0     1   0    0     0     0")));
 }
 
+// Unix seconds now, as the wall clock tells them.
+double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+
 TEST(Measure, WatchingTakesTheReadingsAskedFor) {
+    const double started = UnixNow();
     const Outcome json = RunTool({"--sim", "--json", "measure", "--count", "3", "--rate", "200"});
+    const double ended = UnixNow();
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 3u);
     double before = -1.0;
+    double wallBefore = started - 0.001;  // "t" is rounded to milliseconds
     for (const std::string& line : lines) {
         const Json reading = Json::parse(line);
         EXPECT_GE(reading["time"].get<double>(), before);
         before = reading["time"].get<double>();
+        // Each reading carries its wall-clock time, in Unix seconds, within the run.
+        ASSERT_TRUE(reading["t"].is_number()) << line;
+        EXPECT_GE(reading["t"].get<double>(), wallBefore);
+        EXPECT_LE(reading["t"].get<double>(), ended + 0.001);
+        wallBefore = reading["t"].get<double>();
         ExpectJudgedGo(reading["outputs"]["2"]);
     }
 
