@@ -273,10 +273,18 @@ int RunGet(const Context& context, const std::vector<std::string>& names, const 
     }
     kvx7::Controller controller = OpenController(context.selection, context.link);
     std::vector<Reading> readings;
-    for (const Entry* entry : entries) {
-        for (const Target target : ChosenTargets(*entry, targets)) {
-            readings.push_back({entry, target, ReadSetting(controller, *entry, target, "get")});
+    try {
+        for (const Entry* entry : entries) {
+            for (const Target target : ChosenTargets(*entry, targets)) {
+                readings.push_back({entry, target, ReadSetting(controller, *entry, target, "get")});
+            }
         }
+    } catch (const Failure&) {
+        // What was read stands, then the failure that ended the reads.
+        if (!readings.empty()) {
+            PrintReadings(context, readings);
+        }
+        throw;
     }
     PrintReadings(context, readings);
     return kExitSuccess;
