@@ -21,6 +21,10 @@ bool quietNotes = false;
 // --retries of the controller opened: a single read is sent again here, where it can be said.
 unsigned readRetries = 0;
 
+// What FT_IO_ERROR says on a port that was open: the device went (a cable pulled, the other end
+// of a pseudo-terminal closed), in the driver's own words for a port that is not there.
+constexpr const char* kGone = "the device has gone (unplugged, or its simulator ended)";
+
 // A failure on the line that a read may be sent again for, as the API retries them, and what
 // it was as a person would say it.
 std::string LineFailureText(const kvx7::Error& error) {
@@ -28,7 +32,7 @@ std::string LineFailureText(const kvx7::Error& error) {
         return "no answer";
     }
     if (error.name() == "FT_IO_ERROR") {
-        return "the line failed (FT_IO_ERROR)";
+        return std::string(kGone) + " (FT_IO_ERROR)";
     }
     if (error.name() == "FT_FAILED_TO_WRITE_DEVICE") {
         return "the request was not sent (FT_FAILED_TO_WRITE_DEVICE)";
@@ -212,6 +216,8 @@ std::string DescribeResult(const kvx7::Error& error) {
     }
     if (!error.detail().empty()) {
         text += ": " + error.detail();
+    } else if (error.name() == "FT_IO_ERROR") {
+        text += std::string(": ") + kGone;
     }
     const std::string hint = Hint(error);
     if (!hint.empty()) {

@@ -599,6 +599,22 @@ TEST_F(SimulatedController, WaitingForARecordingShowsThePointsRecordedSoFar) {
     EXPECT_EQ(plain.err, "buffer start: waiting until the recording stops (Ctrl-C ends the wait, not the recording)\n");
 }
 
+// A port that vanishes while the tool works on it: the message says the device has gone.
+TEST_F(SimulatedController, APortThatVanishesSaysTheDeviceHasGone) {
+    ToolJson({"buffer", "configure", "--store-num", "100", "--self-stop", "0"});
+    ASSERT_EQ(Tool({"buffer", "start"}).exitCode, 0);
+    ToolProcess tool(Arguments({"buffer", "status", "--wait"}), Environment());
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("buffer status: waiting until the recording stops"));
+    simulator_->Kill();
+    const Outcome outcome = tool.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(outcome.exitCode, 3);
+    const std::vector<std::string> lines = Lines(outcome.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), StartsWith("kvx7ctl: buffer status "));
+    EXPECT_THAT(lines.back(), EndsWith(": FT_IO_ERROR (4): the device has gone (unplugged, or its simulator ended)"));
+}
+
 TEST_F(SimulatedController, CtrlCDuringStartWaitLeavesTheRecordingRunningAndExits130) {
     ToolJson({"buffer", "configure", "--store-num", "100", "--self-stop", "0"});
     ToolProcess tool(Arguments({"buffer", "start", "--wait"}), Environment());
