@@ -27,6 +27,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "interrupt.h"
+#include "progress.h"
 #include "text_table.h"
 #include "values.h"
 
@@ -37,7 +38,8 @@ constexpr std::string_view kFormat = "kvx7ctl-backup";
 constexpr int kVersion = 2;
 constexpr uint32_t kMemories = 16;
 constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
-// Limit data goes in requests of this many points (11 characters each).
+// Limit data goes in requests of this many points (11 characters each), so that progress
+// shows between them.
 constexpr uint32_t kLimitChunk = 1000;
 // Restore gives up when this many writes in a row fail without an answer from the controller.
 constexpr int kSilentWritesBeforeGivingUp = 3;
@@ -293,7 +295,10 @@ Backup LoadBackup(const std::string& file, std::string_view command) {
         for (const std::string& problem : problems) {
             message += "\n  " + problem;
         }
-        throw OperationFailure(kExitFileError, std::string(command), message);
+        Failure failure = OperationFailure(kExitFileError, std::string(command), message);
+        FailureFields fields = failure.fields();
+        fields.problems = problems;
+        throw Failure(kExitFileError, failure.what(), std::move(fields));
     }
     return backup;
 }
@@ -363,7 +368,7 @@ Json SettingsJson(kvx7::Controller& controller, Scope scope, const std::string& 
         }
         for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
             const std::string operation = command + " " + Label(memory, {&entry, target, {}});
-            const Json value = ValueToJson(Attempt(operation, [&] { return controller.read(entry, target); }));
+            const Json value = ValueToJson(ReadValue(controller, entry, target, operation));
             if (entry.target == kvx7::TargetKind::None) {
                 settings[std::string(entry.name())] = value;
             } else {
@@ -375,21 +380,6 @@ Json SettingsJson(kvx7::Controller& controller, Scope scope, const std::string& 
     return settings;
 }
 
-// Points 1 to kLimitPoints of one set of limit data, in millionths.
-std::vector<int64_t> ReadLimits(kvx7::Controller& controller, const LimitSet& set, const std::string& command) {
-    std::vector<int64_t> millionths;
-    millionths.reserve(kLimitPoints);
-    for (uint32_t first = 1; first <= kLimitPoints; first += kLimitChunk) {
-        const uint32_t last = std::min(first + kLimitChunk - 1, kLimitPoints);
-        const std::string operation =
-            command + " " + std::string(set.name) + " points " + std::to_string(first) + " to " + std::to_string(last);
-        for (const double value : Attempt(operation, [&] { return controller.readLimitData(set.which, first, last); })) {
-            millionths.push_back(kvx7::ToMillionths(value));
-        }
-    }
-    return millionths;
-}
-
 Json RunsJson(const std::vector<LimitRun>& runs) {
     Json json = Json::array();
     for (const LimitRun& run : runs) {
@@ -399,6 +389,21 @@ Json RunsJson(const std::vector<LimitRun>& runs) {
 }
 
 }  // namespace
+
+std::vector<int64_t> ReadLimitData(kvx7::Controller& controller, const kvx7::LimitDataSet& set, std::string_view name, uint32_t first,
+                                   uint32_t last, const std::string& command, Progress& progress) {
+    std::vector<int64_t> millionths;
+    millionths.reserve(last - first + 1);
+    for (uint32_t from = first; from <= last; from += kLimitChunk) {
+        const uint32_t to = std::min(from + kLimitChunk - 1, last);
+        const std::string operation = command + " " + std::string(name) + " points " + std::to_string(from) + " to " + std::to_string(to);
+        for (const double value : Attempt(operation, [&] { return controller.readLimitData(set.which, from, to); })) {
+            millionths.push_back(kvx7::ToMillionths(value));
+        }
+        progress.Advance(to - from + 1);
+    }
+    return millionths;
+}
 
 int RunBackup(const Context& context, const std::string& file, const BackupOptions& options) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
@@ -429,8 +434,9 @@ int RunBackup(const Context& context, const std::string& file, const BackupOptio
     }
     if (options.limits) {
         json["limits"] = Json::object();
+        Progress progress(ShowsProgress(context, options.progress), "backup limit data", std::size(kLimitSets) * kLimitPoints, "point");
         for (const LimitSet& set : kLimitSets) {
-            json["limits"][std::string(set.name)] = RunsJson(Runs(1, ReadLimits(controller, set, "backup")));
+            json["limits"][std::string(set.name)] = RunsJson(Runs(1, ReadLimitData(controller, set, set.name, 1, kLimitPoints, "backup", progress)));
         }
     }
     WriteWholeFile(file, json.dump(2) + "\n", "backup");
@@ -605,7 +611,7 @@ struct Difference {
 void CompareSettings(kvx7::Controller& controller, const std::vector<Saved>& saved, std::optional<uint32_t> memory,
                      std::vector<Difference>& differences) {
     for (const Saved& each : saved) {
-        const kvx7::Value now = Attempt("diff " + Label(memory, each), [&] { return controller.read(*each.entry, each.target); });
+        const kvx7::Value now = ReadValue(controller, *each.entry, each.target, "diff " + Label(memory, each));
         if (!kvx7::SameValue(now, each.value)) {
             const bool whole = each.entry->target == kvx7::TargetKind::None;
             differences.push_back({memory, std::string(each.entry->name()),
@@ -662,9 +668,11 @@ int RunDiff(const Context& context, const std::string& file) {
         active.Finish();
     }
     std::size_t points = 0;
+    const std::size_t sets = std::count_if(std::begin(backup.limits), std::end(backup.limits), [](const auto& runs) { return runs.has_value(); });
+    Progress progress(ShowsProgress(context, false), "diff limit data", sets * kLimitPoints, "point");
     for (std::size_t i = 0; i < std::size(kLimitSets); ++i) {
         if (backup.limits[i]) {
-            CompareLimits(kLimitSets[i], *backup.limits[i], ReadLimits(controller, kLimitSets[i], "diff"), differences);
+            CompareLimits(kLimitSets[i], *backup.limits[i], ReadLimitData(controller, kLimitSets[i], kLimitSets[i].name, 1, kLimitPoints, "diff", progress), differences);
             for (const LimitRun& run : *backup.limits[i]) {
                 points += run.last - run.first + 1;
             }

@@ -1,10 +1,4 @@
 // buffer configure, start, stop, status, fetch and limits.
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -20,6 +14,7 @@
 #include "failure.h"
 #include "interrupt.h"
 #include "plot.h"
+#include "progress.h"
 #include "text_table.h"
 #include "values.h"
 
@@ -55,14 +50,6 @@ std::string Range(uint32_t from, uint32_t to) {
     return from == to ? "point " + std::to_string(from) : "points " + std::to_string(from) + " to " + std::to_string(to);
 }
 
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return ::_isatty(::_fileno(stderr)) != 0;
-#else
-    return ::isatty(STDERR_FILENO) == 1;
-#endif
-}
-
 // ---- Status -----------------------------------------------------------------------------------
 
 constexpr std::array<std::string_view, 4> kStateNames{"stopped", "waiting for the trigger", "storing", "stopped by itself"};
@@ -73,7 +60,8 @@ struct StatusReading {
 };
 
 // The status reads name the setting that failed ("buffer status buffer-state OUT1").
-StatusReading ReadStatus(kvx7::Controller& controller, std::string_view command, kvx7::Target out, bool wait) {
+StatusReading ReadStatus(const Context& context, kvx7::Controller& controller, std::string_view command, kvx7::Target out, bool wait,
+                         bool progress = false) {
     try {
         StatusReading reading{controller.bufferStatus(out)};
         if (!wait) {
@@ -82,14 +70,22 @@ StatusReading ReadStatus(kvx7::Controller& controller, std::string_view command,
         // Polls until the recording has ended (stopped, or stopped by itself) or Ctrl-C; the
         // pause between polls is interruptible. The note goes out once the handler is in place.
         CatchInterrupts();
-        std::cerr << command << ": waiting until the recording stops (Ctrl-C ends the wait, not the recording)" << std::endl;
+        if (ShowsNotes(context)) {
+            std::cerr << command << ": waiting until the recording stops (Ctrl-C ends the wait, not the recording)" << std::endl;
+        }
+        // The points recorded so far, of the points a recording stores.
+        const bool shown = !reading.status.stopped() && ShowsProgress(context, progress);
+        const uint32_t storeNum = shown ? std::get<uint32_t>(controller.read(Row("buffer-store-num"), kvx7::kWhole)) : 0;
+        Progress bar(shown, std::string(command) + " recorded", storeNum, "point");
         while (!reading.status.stopped()) {
+            bar.Update(reading.status.finalDataPoint);
             if (!SleepUnlessInterrupted(std::chrono::milliseconds(100))) {
                 reading.interrupted = true;
                 return reading;
             }
             reading.status = controller.bufferStatus(out);
         }
+        bar.Update(reading.status.finalDataPoint);
         return reading;
     } catch (const kvx7::Error& error) {
         throw DeviceFailure(kExitDeviceFailure, std::string(command) + " " + FailedSettingLabel(error, out), error);
@@ -201,37 +197,6 @@ constexpr Form kForms[] = {
     {"rapid", kvx7::BufferForm::Rapid},
 };
 
-// A progress bar on stderr, redrawn after each chunk.
-class Progress {
-public:
-    Progress(bool shown, std::string label, std::size_t total) : shown_(shown), label_(std::move(label)), total_(total) {}
-    ~Progress() {
-        if (shown_ && drawn_) {
-            std::cerr << '\n';
-        }
-    }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
-
-    void Update(std::size_t done) {
-        if (!shown_) {
-            return;
-        }
-        constexpr std::size_t kBar = 30;
-        const std::size_t filled = total_ == 0 ? kBar : done * kBar / total_;
-        const std::size_t percent = total_ == 0 ? 100 : done * 100 / total_;
-        std::cerr << '\r' << label_ << " [" << std::string(filled, '#') << std::string(kBar - filled, ' ') << "] " << percent << "% "
-                  << done << '/' << Points(total_) << std::flush;
-        drawn_ = true;
-    }
-
-private:
-    bool shown_;
-    std::string label_;
-    std::size_t total_;
-    bool drawn_ = false;
-};
-
 // The points asked for must all be recorded: point 1 is the oldest point kept, the final data
 // point the newest. Anything else is refused before a data request is sent.
 uint32_t CheckRecorded(const std::string& label, uint32_t from, std::optional<uint32_t> to, uint32_t final) {
@@ -298,21 +263,21 @@ int RunBufferConfigure(const Context& context, const std::vector<std::optional<s
     return kExitSuccess;
 }
 
-int RunBufferStart(const Context& context, bool wait) {
+int RunBufferStart(const Context& context, bool wait, bool progress) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
     WriteSetting(controller, Row("exec-buffering"), kvx7::kWhole, kvx7::Value{uint32_t{1}}, "buffer start");
-    return ReportStatus(context, "buffer start", kvx7::kOut1, ReadStatus(controller, "buffer start", kvx7::kOut1, wait));
+    return ReportStatus(context, "buffer start", kvx7::kOut1, ReadStatus(context, controller, "buffer start", kvx7::kOut1, wait, progress));
 }
 
 int RunBufferStop(const Context& context) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
     WriteSetting(controller, Row("exec-buffering"), kvx7::kWhole, kvx7::Value{uint32_t{0}}, "buffer stop");
-    return ReportStatus(context, "buffer stop", kvx7::kOut1, ReadStatus(controller, "buffer stop", kvx7::kOut1, false));
+    return ReportStatus(context, "buffer stop", kvx7::kOut1, ReadStatus(context, controller, "buffer stop", kvx7::kOut1, false));
 }
 
-int RunBufferStatus(const Context& context, bool wait, const std::string& out) {
+int RunBufferStatus(const Context& context, bool wait, const std::string& out, bool progress) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
-    return ReportStatus(context, "buffer status", Output(out), ReadStatus(controller, "buffer status", Output(out), wait));
+    return ReportStatus(context, "buffer status", Output(out), ReadStatus(context, controller, "buffer status", Output(out), wait, progress));
 }
 
 int RunBufferFetch(const Context& context, const FetchOptions& options) {
@@ -337,7 +302,7 @@ int RunBufferFetch(const Context& context, const FetchOptions& options) {
     bool interrupted = false;  // Ctrl-C ended it after a chunk
     FailureFields failureFields;  // the failed chunk's Error, for --json
     {
-        Progress progress(options.progress || StderrIsTerminal(), "buffer fetch " + label + " (" + std::string(form.name) + ")", total);
+        Progress progress(ShowsProgress(context, options.progress), "buffer fetch " + label + " (" + std::string(form.name) + ")", total, "point");
         kvx7::FetchOptions fetch;
         fetch.chunk = options.chunk;
         // Ctrl-C ends the fetch after the chunk in hand, keeping the points read, as a failure does.
@@ -588,17 +553,11 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
                                       " (give --to)");
     }
     std::vector<std::vector<int64_t>> values;
-    for (const LimitSet& set : kLimitSets) {
-        std::vector<double> read;
-        try {
-            read = controller.readLimitData(set.which, options.from, last);
-        } catch (const kvx7::Error& error) {
-            const std::string operation = "buffer limits get " + std::string(set.column) + " " + Range(options.from, last);
-            throw Failure(kExitDeviceFailure, operation + " (" + error.operation() + "): " + DescribeResult(error), ErrorFields(operation, error));
-        }
-        std::vector<int64_t>& column = values.emplace_back();
-        for (const double value : read) {
-            column.push_back(kvx7::ToMillionths(value));
+    {
+        Progress progress(ShowsProgress(context, options.progress), "buffer limits get", std::size(kLimitSets) * (last - options.from + 1),
+                          "point");
+        for (const LimitSet& set : kLimitSets) {
+            values.push_back(ReadLimitData(controller, set, set.column, options.from, last, "buffer limits get", progress));
         }
     }
     const std::size_t count = last - options.from + 1;

@@ -18,7 +18,14 @@ struct Context {
     Selection selection;
     Link link;
     bool json = false;
+    bool quiet = false;  // -q: no progress unless asked for, no notes on stderr
 };
+
+// Notes on stderr ("waiting until ..."): not under -q, nor under --json, where stderr holds JSON only.
+inline bool ShowsNotes(const Context& context) { return !context.quiet && !context.json; }
+// A progress bar: when asked for (--progress), else when stderr is a terminal and neither -q
+// nor --json keeps it quiet.
+bool ShowsProgress(const Context& context, bool asked);
 
 // --head A|B and --out 1|2 as given (empty: not given).
 struct TargetOptions {
@@ -50,10 +57,12 @@ struct ConfigureOption {
 std::span<const ConfigureOption> BufferConfigureOptions();
 // values: one per BufferConfigureOptions() row, empty when the option was not given.
 int RunBufferConfigure(const Context& context, const std::vector<std::optional<std::string>>& values);
-int RunBufferStart(const Context& context, bool wait);
+// wait: until the recording has stopped; progress: the points recorded so far on a bar even
+// when stderr is not a terminal.
+int RunBufferStart(const Context& context, bool wait, bool progress);
 int RunBufferStop(const Context& context);
 // out: "1" or "2", the output whose state and counts are read.
-int RunBufferStatus(const Context& context, bool wait, const std::string& out);
+int RunBufferStatus(const Context& context, bool wait, const std::string& out, bool progress);
 
 struct FetchOptions {
     std::string out = "1";
@@ -73,6 +82,7 @@ struct LimitsOptions {
     uint32_t from = 1;
     std::optional<uint32_t> to;
     std::string output = "-";
+    bool progress = false;
 };
 int RunBufferLimitsGet(const Context& context, const LimitsOptions& options);
 int RunBufferLimitsSet(const Context& context, const std::string& file);
@@ -80,10 +90,17 @@ int RunBufferLimitsSet(const Context& context, const std::string& file);
 struct BackupOptions {
     bool allMemories = false;  // all 16 setting memories, not only the active one
     bool limits = false;       // the per-point limit data too
+    bool progress = false;     // the progress bar even when stderr is not a terminal
 };
 int RunBackup(const Context& context, const std::string& file, const BackupOptions& options);
 int RunRestore(const Context& context, const std::string& file);
 int RunDiff(const Context& context, const std::string& file);
+
+class Progress;
+// Points first to last of one set of limit data in millionths, in requests of 1000 points, each
+// counted on the progress bar; a failure is named "COMMAND NAME points A to B".
+std::vector<int64_t> ReadLimitData(kvx7::Controller& controller, const kvx7::LimitDataSet& set, std::string_view name, uint32_t first,
+                                   uint32_t last, const std::string& command, Progress& progress);
 
 // Shared by the commands: the value of one row at one target, to print or to put in JSON.
 struct Reading {

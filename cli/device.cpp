@@ -17,6 +17,28 @@ namespace {
 
 bool traceOn = false;
 bool jsonErrors = false;
+bool quietNotes = false;
+// --retries of the controller opened: a single read is sent again here, where it can be said.
+unsigned readRetries = 0;
+
+// What FT_IO_ERROR says on a port that was open: the device went (a cable pulled, the other end
+// of a pseudo-terminal closed), in the driver's own words for a port that is not there.
+constexpr const char* kGone = "the device has gone (unplugged, or its simulator ended)";
+
+// A failure on the line that a read may be sent again for, as the API retries them, and what
+// it was as a person would say it.
+std::string LineFailureText(const kvx7::Error& error) {
+    if (error.name() == "KVX7_ERR_COMMUNICATION") {
+        return "no answer";
+    }
+    if (error.name() == "FT_IO_ERROR") {
+        return std::string(kGone) + " (FT_IO_ERROR)";
+    }
+    if (error.name() == "FT_FAILED_TO_WRITE_DEVICE") {
+        return "the request was not sent (FT_FAILED_TO_WRITE_DEVICE)";
+    }
+    return "";
+}
 
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -160,6 +182,7 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
     }
     controller->setBlockCheck(link.bcc);
     controller->setReadRetries(link.retries);
+    readRetries = link.retries;
     try {
         controller->setTimeouts(std::chrono::milliseconds(link.timeoutMs), std::chrono::milliseconds(link.timeoutMs));
     } catch (const kvx7::Error& error) {
@@ -193,6 +216,8 @@ std::string DescribeResult(const kvx7::Error& error) {
     }
     if (!error.detail().empty()) {
         text += ": " + error.detail();
+    } else if (error.name() == "FT_IO_ERROR") {
+        text += std::string(": ") + kGone;
     }
     const std::string hint = Hint(error);
     if (!hint.empty()) {
@@ -219,6 +244,13 @@ FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error
 }
 
 void UseJsonErrors(bool json) { jsonErrors = json; }
+void UseQuiet(bool quiet) { quietNotes = quiet; }
+
+void ReportNote(const std::string& text) {
+    if (!quietNotes) {
+        ReportWarning(text);
+    }
+}
 
 void ReportFailure(const Failure& failure) {
     std::cout.flush();
@@ -227,8 +259,10 @@ void ReportFailure(const Failure& failure) {
         return;
     }
     const FailureFields& fields = failure.fields();
+    // Several problems: the message's first line says how it ended, "problems" lists them.
+    const auto summary = [&](const std::string& text) { return fields.problems.empty() ? text : text.substr(0, text.find(":\n")); };
     const Json object = {
-        {"error", failure.what()},
+        {"error", summary(failure.what())},
         {"exit-code", failure.exitCode()},
         {"operation", NullIfEmpty(fields.operation)},
         {"export", NullIfEmpty(fields.exportName)},
@@ -236,8 +270,9 @@ void ReportFailure(const Failure& failure) {
         {"result-number", fields.result ? Json(*fields.result) : Json()},
         {"controller-code", fields.controllerCode != 0 ? Json(fields.controllerCode) : Json()},
         {"meaning", NullIfEmpty(fields.meaning)},
-        {"detail", NullIfEmpty(fields.detail)},
+        {"detail", NullIfEmpty(summary(fields.detail))},
         {"hint", NullIfEmpty(fields.hint)},
+        {"problems", fields.problems.empty() ? Json() : Json(fields.problems)},
     };
     std::cerr << object.dump() << std::endl;
 }
@@ -331,7 +366,28 @@ std::string FailedSettingLabel(const kvx7::Error& error, kvx7::Target target) {
 }
 
 kvx7::Value ReadSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, std::string_view command) {
-    return Attempt(std::string(command) + " " + SettingLabel(entry, target), [&] { return controller.read(entry, target); });
+    return ReadValue(controller, entry, target, std::string(command) + " " + SettingLabel(entry, target));
+}
+
+kvx7::Value ReadValue(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const std::string& operation) {
+    // The tool counts this read's retries itself, to say each; the API's are off meanwhile.
+    struct ApiRetriesOff {
+        kvx7::Controller& controller;
+        explicit ApiRetriesOff(kvx7::Controller& c) : controller(c) { controller.setReadRetries(0); }
+        ~ApiRetriesOff() { controller.setReadRetries(readRetries); }
+    } off(controller);
+    for (unsigned attempt = 0;; ++attempt) {
+        try {
+            return controller.read(entry, target);
+        } catch (const kvx7::Error& error) {
+            const std::string failure = LineFailureText(error);
+            if (attempt >= readRetries || failure.empty()) {
+                throw DeviceFailure(kExitDeviceFailure, operation, error);
+            }
+            ReportNote(operation + ": " + failure + "; sending it again (" + std::to_string(attempt + 1) + " of " +
+                       std::to_string(readRetries) + ")");
+        }
+    }
 }
 
 void WriteSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const kvx7::Value& value,

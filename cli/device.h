@@ -77,6 +77,10 @@ void UseJsonErrors(bool json);
 void ReportFailure(const Failure& failure);
 // A warning on stderr: "kvx7ctl: TEXT", or {"warning": TEXT} with JSON.
 void ReportWarning(const std::string& text);
+// A note as a warning is written, left out under -q: "kvx7ctl: get out-span OUT1: no answer;
+// sending it again (1 of 3)".
+void UseQuiet(bool quiet);
+void ReportNote(const std::string& text);
 
 // Whole files with the system's reason on failure (exit code 4): "restore: /tmp/x: Is a
 // directory". "-" is standard input or output.
@@ -92,6 +96,9 @@ std::string FailedSettingLabel(const kvx7::Error& error, kvx7::Target target);
 // One value of a row at a target, a failure named by the command and the setting
 // ("get out-span OUT1").
 kvx7::Value ReadSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, std::string_view command);
+// The same, the failure and each retry named by the operation given. A read that failed on the
+// line is sent again as often as --retries allows, each time with a note on stderr.
+kvx7::Value ReadValue(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const std::string& operation);
 void WriteSetting(kvx7::Controller& controller, const kvx7::Entry& entry, kvx7::Target target, const kvx7::Value& value,
                   std::string_view command);
 

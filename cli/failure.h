@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kvx7ctl {
 
@@ -31,6 +32,9 @@ struct FailureFields {
     std::string meaning;             // what the controller's code means, where it is known
     std::string detail;              // the driver's, the API's or the system's reason
     std::string hint;                // what helps: "--trace shows what the controller sent"
+    // Each problem where there are several (set's values, a backup file's settings): the
+    // message lists them on lines of their own; with --json they are a list.
+    std::vector<std::string> problems;
 };
 
 // Thrown wherever a command cannot go on; main() prints "kvx7ctl: <message>" on stderr (or the

@@ -6,31 +6,29 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "commands.h"
 #include "failure.h"
+#include "usage.h"
 #include "values.h"
 
 namespace {
 
 using namespace kvx7ctl;
 
-constexpr const char* kCommonFooter =
-    "Controllers: --serial SN or --index N picks one of those the driver lists (default: the first);\n"
-    "--sim [SN] makes a virtual controller (default SIM00001) that lives as long as this one command.\n"
-    "Put these options before or after the subcommand; write --sim=SN right before a positional argument.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  success\n"
-    "  1  usage error: bad arguments or values (nothing was sent)\n"
-    "  2  no such controller, or it cannot be opened\n"
-    "  3  controller or communication failure\n"
-    "  4  file error: a file cannot be read or written, or a backup file is invalid\n"
-    "  5  restore incomplete: some settings were not written\n"
-    "  6  diff: the file and the controller differ (0: they agree)\n"
-    "  130  interrupted by Ctrl-C or SIGTERM before it was done";
+// What every command's --help ends with: how a controller is chosen, and the exit codes.
+const std::string& CommonFooter() {
+    static const std::string footer =
+        "Controllers: --serial SN or --index N picks one of those the driver lists (default: KVX7_SERIAL, else the\n"
+        "first); --sim [SN] makes a virtual controller (default SIM00001) that lives as long as this one command.\n"
+        "Put these options before or after the subcommand; write --sim=SN right before a positional argument.\n"
+        "\n" +
+        ExitCodeFooter();
+    return footer;
+}
 
 constexpr const char* kNameRule =
     "Names come from the library's exports: drop the KVX7_ prefix and the Get of a read, then put a\n"
@@ -50,7 +48,7 @@ constexpr const char* kNameRule =
     "VALUES   what values select, where the controller documents it (the others are the controller's)";
 
 // A subcommand's own notes, then what every subcommand shares.
-std::string Footer(const std::string& notes) { return notes.empty() ? kCommonFooter : notes + "\n\n" + kCommonFooter; }
+std::string Footer(const std::string& notes) { return notes.empty() ? CommonFooter() : notes + "\n\n" + CommonFooter(); }
 
 // A serial number as the driver takes it: 1 to 15 letters and digits.
 std::string CheckSerial(const std::string& serial) {
@@ -60,8 +58,8 @@ std::string CheckSerial(const std::string& serial) {
 }
 
 void AddTargetOptions(CLI::App& command, TargetOptions& targets) {
-    command.add_option("--head", targets.head, "sensor head A or B")->check(CLI::IsMember({"A", "B"}, CLI::ignore_case));
-    command.add_option("--out", targets.out, "output 1 or 2")->check(CLI::IsMember({"1", "2"}));
+    Choices(command.add_option("--head", targets.head, "sensor head A or B"), {"A", "B"}, true);
+    Choices(command.add_option("--out", targets.out, "output 1 or 2"), {"1", "2"});
 }
 
 int Run(int argc, char** argv) {
@@ -70,7 +68,7 @@ int Run(int argc, char** argv) {
     // also on Windows, where CLI11 would take /backups for an option by default.
     app.allow_windows_style_options(false);
     app.set_version_flag("--version", [] { return "kvx7ctl " KVX7CTL_VERSION " (library " + LibraryVersion() + ")"; });
-    app.footer(kCommonFooter);
+    app.footer(CommonFooter());
     app.require_subcommand(1);
     app.fallthrough();
     app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -97,10 +95,15 @@ int Run(int argc, char** argv) {
     bool noBcc = false;
     app.add_flag("--no-bcc", noBcc, "send and expect \"**\" instead of block check codes");
     app.add_flag("--json", context.json, "machine-readable output; errors as a JSON object on stderr");
+    app.add_flag("-q,--quiet", context.quiet, "no progress and no notes on stderr, only warnings and errors (--progress still shows it)");
     app.add_flag("--trace", context.selection.trace, "the driver's frame trace on stderr: every request and reply");
     app.add_option("--retries", context.link.retries, "send a read request again this often after a line failure (never a write)")
         ->check(CLI::Range(0u, 100u))
         ->capture_default_str();
+
+    CLI::App* help = app.add_subcommand("help", "Show the help of a command, as COMMAND --help does (of kvx7ctl itself without one).");
+    std::vector<std::string> helpNames;
+    help->add_option("command", helpNames, "the command, as buffer fetch");
 
     CLI::App* list = app.add_subcommand("list", "List the controllers the driver finds, with index and serial number.");
     CLI::App* info = app.add_subcommand("info", "Show the library's version, the active setting memory and the common and system settings.");
@@ -109,7 +112,8 @@ int Run(int argc, char** argv) {
 
     CLI::App* get = app.add_subcommand("get", "Read settings and states by name.");
     std::vector<std::string> getNames;
-    get->add_option("names", getNames, "setting or state names or exports (kvx7ctl settings lists them)");
+    CompleteSettingNames(get->add_option("names", getNames, "setting or state names or exports (kvx7ctl settings lists them)"),
+                         NameCompletion::Readable);
     bool getAll = false;
     get->add_flag("--all", getAll, "every readable setting and state, in the order of kvx7ctl settings");
     TargetOptions getTargets;
@@ -119,8 +123,11 @@ int Run(int argc, char** argv) {
     CLI::App* set = app.add_subcommand("set", "Write a setting or run an action, then show what the controller holds.");
     std::string setFirst;  // NAME, or the first NAME=VALUE
     std::vector<std::string> setRest;
-    set->add_option("name", setFirst, "NAME, or NAME=VALUE (kvx7ctl settings lists the names)")->required();
-    set->add_option("values", setRest, "VALUE, or more NAME=VALUE; each checked against the setting's range before anything is sent");
+    CompleteSettingNames(set->add_option("name", setFirst, "NAME, or NAME=VALUE (kvx7ctl settings lists the names)")->required(),
+                         NameCompletion::Writable);
+    CompleteSettingNames(
+        set->add_option("values", setRest, "VALUE, or more NAME=VALUE; each checked against the setting's range before anything is sent"),
+        NameCompletion::Writable);
     TargetOptions setTargets;
     AddTargetOptions(*set, setTargets);
     set->footer(Footer("A head's setting needs --head, an output's --out; with several NAME=VALUE each takes the option of its kind\n"
@@ -152,18 +159,21 @@ int Run(int argc, char** argv) {
     CLI::App* start = buffer->add_subcommand("start", "Start a recording (a running one starts anew).");
     bool startWait = false;
     start->add_flag("--wait", startWait, "then wait until the recording has stopped (Ctrl-C ends the wait with exit 130, not the recording)");
+    bool startProgress = false;
+    start->add_flag("--progress", startProgress, "while waiting, the points recorded so far even when stderr is not a terminal");
     CLI::App* stop = buffer->add_subcommand("stop", "Stop the recording, keeping what was recorded.");
     CLI::App* status = buffer->add_subcommand("status", "Show the buffer's state, final data point and trigger count.");
     bool statusWait = false;
     status->add_flag("--wait", statusWait, "wait until the recording has stopped (by itself or by buffer stop; Ctrl-C: exit 130)");
+    bool statusProgress = false;
+    status->add_flag("--progress", statusProgress, "while waiting, the points recorded so far even when stderr is not a terminal");
     std::string statusOut = "1";
-    status->add_option("--out", statusOut, "output 1 or 2")->check(CLI::IsMember({"1", "2"}))->capture_default_str();
+    Choices(status->add_option("--out", statusOut, "output 1 or 2"), {"1", "2"})->capture_default_str();
     CLI::App* fetch = buffer->add_subcommand("fetch", "Read recorded points into CSV (point,value) and optionally an SVG plot.");
     FetchOptions fetchOptions;
     uint32_t fetchTo = 0;
-    fetch->add_option("--out", fetchOptions.out, "output 1 or 2")->check(CLI::IsMember({"1", "2"}))->capture_default_str();
-    fetch->add_option("--form", fetchOptions.form, "normal (text), binary or rapid (differences)")
-        ->check(CLI::IsMember({"normal", "binary", "rapid"}))
+    Choices(fetch->add_option("--out", fetchOptions.out, "output 1 or 2"), {"1", "2"})->capture_default_str();
+    Choices(fetch->add_option("--form", fetchOptions.form, "normal (text), binary or rapid (differences)"), {"normal", "binary", "rapid"})
         ->capture_default_str();
     fetch->add_option("--from", fetchOptions.from, "first point")->check(CLI::Range(1u, 99999u))->capture_default_str();
     auto* toOption = fetch->add_option("--to", fetchTo, "last point (default: the final data point)")->check(CLI::Range(1u, 99999u));
@@ -179,6 +189,7 @@ int Run(int argc, char** argv) {
     limitsGet->add_option("--from", limitsOptions.from, "first point")->check(CLI::Range(1u, 96000u))->capture_default_str();
     auto* limitsToOption = limitsGet->add_option("--to", limitsTo, "last point (default: the store count)")->check(CLI::Range(1u, 96000u));
     limitsGet->add_option("-o,--output", limitsOptions.output, "CSV file, - for standard output")->capture_default_str();
+    limitsGet->add_flag("--progress", limitsOptions.progress, "show the progress bar even when stderr is not a terminal");
     limitsGet->footer(Footer("The CSV: point,upper-limit1,upper-limit2,lower-limit1,lower-limit2, one line a point, six decimals."));
     CLI::App* limitsSet = limits->add_subcommand("set", "Check a CSV file of limit data whole, then write its columns.");
     std::string limitsFile;
@@ -191,10 +202,10 @@ int Run(int argc, char** argv) {
     backup->add_option("file", backupFile, "the JSON file, - for standard output")->required();
     BackupOptions backupOptions;
     std::string backupMemories = "active";
-    backup->add_option("--memories", backupMemories, "the active setting memory, or all 16")
-        ->check(CLI::IsMember({"active", "all"}))
+    Choices(backup->add_option("--memories", backupMemories, "the active setting memory, or all 16"), {"active", "all"})
         ->capture_default_str();
     backup->add_flag("--limits", backupOptions.limits, "also the per-point limit data (points 1 to 96000 of all four sets)");
+    backup->add_flag("--progress", backupOptions.progress, "the limit data's progress bar even when stderr is not a terminal");
     CLI::App* restore = app.add_subcommand("restore", "Check a backup file whole, then write its settings, reporting each that failed.");
     std::string restoreFile;
     restore->add_option("file", restoreFile, "the JSON file, - for standard input")->required();
@@ -211,17 +222,41 @@ int Run(int argc, char** argv) {
             std::string(command == diff ? "\ndiff exits with 0 when the file and the controller agree, 6 when they differ (no failure exits with 6)." : "")));
     }
 
+    const bool jsonAsked = std::find(argv + 1, argv + argc, std::string_view("--json")) != argv + argc;
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    // Hidden: what the bash completion and the build ask of the tool itself.
+    if (!words.empty() && words[0] == "__complete") {
+        std::cout << Complete(app, std::vector<std::string>(words.begin() + 1, words.end()));
+        return kExitSuccess;
+    }
+    if (words.size() == 1 && words[0] == "__man") {
+        std::cout << ManPage(app, CommonFooter(), KVX7CTL_VERSION);
+        return kExitSuccess;
+    }
+    UseJsonErrors(jsonAsked);
+    if (const CLI::App* incomplete = CheckCommandLine(app, words)) {
+        if (jsonAsked) {
+            std::vector<std::string> names;
+            for (const CLI::App* sub : incomplete->get_subcommands([](const CLI::App*) { return true; })) {
+                names.push_back(sub->get_name());
+            }
+            throw Failure(kExitUsage, NeedsCommand(*incomplete) + ": " + CLI::detail::join(names, ", "));
+        }
+        std::cerr << CommandList(*incomplete);
+        return kExitUsage;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() != 0 && std::find(argv + 1, argv + argc, std::string_view("--json")) != argv + argc) {
-            UseJsonErrors(true);
+        if (error.get_exit_code() != 0 && jsonAsked) {
             ReportFailure(Failure(kExitUsage, error.what()));
             return kExitUsage;
         }
         return app.exit(error) == 0 ? kExitSuccess : kExitUsage;
     }
     UseJsonErrors(context.json);
+    UseQuiet(context.quiet);
 
     if (serialOption->count() > 0) {
         context.selection.serial = serial;
@@ -231,6 +266,16 @@ int Run(int argc, char** argv) {
     }
     if (simOption->count() > 0) {
         context.selection.sim = sim.empty() ? std::string("SIM00001") : sim;
+    }
+    // The session's controller, as --serial, where the command line names none.
+    const char* defaultSerial = std::getenv("KVX7_SERIAL");
+    if (serialOption->count() == 0 && indexOption->count() == 0 && simOption->count() == 0 && defaultSerial != nullptr &&
+        *defaultSerial != '\0') {
+        const std::string problem = CheckSerial(defaultSerial);
+        if (!problem.empty()) {
+            throw Failure(kExitUsage, "KVX7_SERIAL=" + std::string(defaultSerial) + ": " + problem);
+        }
+        context.selection.serial = defaultSerial;
     }
     context.link.bcc = !noBcc;
     measureOptions.watch = measureOptions.watch || rateOption->count() > 0 || countOption->count() > 0;
@@ -246,6 +291,11 @@ int Run(int argc, char** argv) {
         }
     }
 
+    if (*help) {
+        const CLI::App& command = CommandOf(app, helpNames);
+        std::cout << command.get_formatter()->make_help(&command, CommandPath(command), CLI::AppFormatMode::Normal);
+        return kExitSuccess;
+    }
     if (*list) {
         return RunList(context);
     }
@@ -269,13 +319,13 @@ int Run(int argc, char** argv) {
         return RunBufferConfigure(context, configureValues);
     }
     if (*start) {
-        return RunBufferStart(context, startWait);
+        return RunBufferStart(context, startWait, startProgress);
     }
     if (*stop) {
         return RunBufferStop(context);
     }
     if (*status) {
-        return RunBufferStatus(context, statusWait, statusOut);
+        return RunBufferStatus(context, statusWait, statusOut, statusProgress);
     }
     if (*fetch) {
         return RunBufferFetch(context, fetchOptions);

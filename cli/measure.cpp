@@ -36,10 +36,15 @@ kvx7::Measurement Measure(kvx7::Controller& controller) {
 
 std::string ValueText(const kvx7::OutputReading& output) { return kvx7::FormatMillionths(kvx7::ToMillionths(output.value)); }
 
-Json ToJson(const kvx7::Measurement& measurement, std::optional<double> seconds) {
+// seconds: since the watch began; unix: the wall-clock time of the reading, in Unix seconds as
+// the rest of the system writes times.
+Json ToJson(const kvx7::Measurement& measurement, std::optional<double> seconds, std::optional<double> unix = std::nullopt) {
     Json json = Json::object();
     if (seconds) {
         json["time"] = std::round(*seconds * 1000.0) / 1000.0;
+    }
+    if (unix) {
+        json["t"] = std::round(*unix * 1000.0) / 1000.0;
     }
     json["outputs"] = Json::object();
     for (std::size_t output = 0; output < measurement.outputs.size(); ++output) {
@@ -115,7 +120,8 @@ int RunMeasure(const Context& context, const MeasureOptions& options) {
         const kvx7::Measurement measurement = Measure(controller);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (context.json) {
-            std::cout << ToJson(measurement, seconds).dump() << std::endl;
+            const double unix = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            std::cout << ToJson(measurement, seconds, unix).dump() << std::endl;
         } else {
             PrintWatchLine(measurement, seconds, reading == 0);
         }

@@ -116,6 +116,13 @@ void PrintTable(const Context& context, const std::vector<Reading>& readings, co
     for (std::size_t i = 0; i < readings.size(); ++i) {
         const Reading& reading = readings[i];
         std::string value = SettingText(*reading.entry, reading.value);
+        // What the value selects, where the catalogue names it: "0 (stopped)".
+        if (const auto* number = std::get_if<uint32_t>(&reading.value)) {
+            const std::string_view meaning = kvx7::MeaningOf(*reading.entry, *number);
+            if (!meaning.empty()) {
+                value += " (" + std::string(meaning) + ")";
+            }
+        }
         if (i < notes.size() && !notes[i].empty()) {
             value += " (" + notes[i] + ")";
         }
@@ -266,10 +273,18 @@ int RunGet(const Context& context, const std::vector<std::string>& names, const 
     }
     kvx7::Controller controller = OpenController(context.selection, context.link);
     std::vector<Reading> readings;
-    for (const Entry* entry : entries) {
-        for (const Target target : ChosenTargets(*entry, targets)) {
-            readings.push_back({entry, target, ReadSetting(controller, *entry, target, "get")});
+    try {
+        for (const Entry* entry : entries) {
+            for (const Target target : ChosenTargets(*entry, targets)) {
+                readings.push_back({entry, target, ReadSetting(controller, *entry, target, "get")});
+            }
         }
+    } catch (const Failure&) {
+        // What was read stands, then the failure that ended the reads.
+        if (!readings.empty()) {
+            PrintReadings(context, readings);
+        }
+        throw;
     }
     PrintReadings(context, readings);
     return kExitSuccess;
@@ -367,7 +382,9 @@ std::vector<Assignment> CheckAssignments(const std::vector<std::pair<std::string
         for (const std::string& problem : problems) {
             message += "\n  " + problem;
         }
-        Usage(message);
+        FailureFields fields;
+        fields.problems = problems;
+        throw Failure(kExitUsage, message, std::move(fields));
     }
     return checked;
 }

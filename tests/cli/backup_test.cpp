@@ -408,7 +408,14 @@ TEST(Restore, RefusesAFileNestedDeeperThanSixtyFourLevelsAsABadFile) {
             const Json error = Json::parse(json.err, nullptr, false);
             ASSERT_TRUE(error.is_object()) << json.err;
             EXPECT_EQ(error["exit-code"], 4);
-            EXPECT_THAT(error["detail"].get<std::string>(), HasSubstr(c.problem));
+            // A file that is no JSON says so in "detail"; the problems of a file read list in "problems".
+            std::vector<std::string> said{error["detail"].get<std::string>()};
+            if (error["problems"].is_array()) {
+                for (const Json& problem : error["problems"]) {
+                    said.push_back(problem.get<std::string>());
+                }
+            }
+            EXPECT_THAT(said, ::testing::Contains(HasSubstr(c.problem)));
         }
     }
     EXPECT_THAT(Lines(ReadFile(trace)), ::testing::Not(::testing::Contains(HasSubstr(" request "))));

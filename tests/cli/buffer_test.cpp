@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -78,16 +79,27 @@ TEST(Measure, ShowsBothOutputsWithTheirJudgements) {
     EXPECT_TRUE(std::regex_match(lines[2], std::regex("OUT2    -?0\\.\\d{6} +0     1   0    0     0     0")));
 }
 
+// Unix seconds now, as the wall clock tells them.
+double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+
 TEST(Measure, WatchingTakesTheReadingsAskedFor) {
+    const double started = UnixNow();
     const Outcome json = RunTool({"--sim", "--json", "measure", "--count", "3", "--rate", "200"});
+    const double ended = UnixNow();
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const std::vector<std::string> lines = Lines(json.out);
     ASSERT_EQ(lines.size(), 3u);
     double before = -1.0;
+    double wallBefore = started - 0.001;  // "t" is rounded to milliseconds
     for (const std::string& line : lines) {
         const Json reading = Json::parse(line);
         EXPECT_GE(reading["time"].get<double>(), before);
         before = reading["time"].get<double>();
+        // Each reading carries its wall-clock time, in Unix seconds, within the run.
+        ASSERT_TRUE(reading["t"].is_number()) << line;
+        EXPECT_GE(reading["t"].get<double>(), wallBefore);
+        EXPECT_LE(reading["t"].get<double>(), ended + 0.001);
+        wallBefore = reading["t"].get<double>();
         ExpectJudgedGo(reading["outputs"]["2"]);
     }
 
@@ -294,6 +306,49 @@ TEST(BufferLimits, SetWritesEachColumnGivenInOneRequest) {
     const Outcome json = RunTool({"--sim", "--json", "buffer", "limits", "set", "-"}, {}, "point,upper-limit2\n1,0.25\n");
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(Json::parse(json.out), Json::parse(R"({"from": 1, "to": 1, "points": 1, "limits": ["upper-limit2"]})"));
+}
+
+// The long reads draw a bar of 30 on stderr with --progress (or a terminal), redrawn after
+// every request of 1000 points: "LABEL [###...   ] P% DONE/TOTAL points".
+std::string Bar(const std::string& label, std::size_t done, std::size_t total) {
+    const std::size_t filled = done * 30 / total;
+    return label + " [" + std::string(filled, '#') + std::string(30 - filled, ' ') + "] " + std::to_string(done * 100 / total) + "% " +
+           std::to_string(done) + "/" + std::to_string(total) + " points";
+}
+
+TEST(Progress, LimitDataReadsShowTheirProgressWhenAskedAndOnlyThen) {
+    TempFolder folder;
+    const std::string csv = folder / "limits.csv";
+    const std::string backup = folder / "backup.json";
+    // Points 1 to 2500 of four sets: three requests a set (1000, 1000, 500).
+    std::string limits;
+    for (std::size_t done : {1000, 2000, 2500, 3500, 4500, 5000, 6000, 7000, 7500, 8500, 9500, 10000}) {
+        limits += "\r" + Bar("buffer limits get", done, 10000);
+    }
+    limits += "\n";
+    std::string everything;
+    for (std::size_t done = 1000; done <= 384000; done += 1000) {
+        everything += "\r" + Bar("backup limit data", done, 384000);
+    }
+    everything += "\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--sim", "buffer", "limits", "get", "--to", "2500", "--progress", "-o", csv}, limits},
+        {{"--sim", "-q", "buffer", "limits", "get", "--to", "2500", "--progress", "-o", csv}, limits},
+        {{"--sim", "buffer", "limits", "get", "--to", "2500", "-o", csv}, ""},
+        {{"--sim", "--json", "buffer", "limits", "get", "--to", "2500", "-o", csv}, ""},
+        {{"--sim", "backup", "--limits", "--progress", backup}, everything},
+        {{"--sim", "backup", "--limits", backup}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const Outcome outcome = RunTool(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.err, c.err);
+    }
 }
 
 // ---- Against kvx7-sim (Linux) -------------------------------------------------------------
@@ -528,6 +583,36 @@ TEST_F(SimulatedController, StopEndsARecordingThatDoesNotStopByItself) {
 
     const Outcome plain = Tool({"buffer", "status"});
     EXPECT_THAT(plain.out, StartsWith("output            OUT1\nstate             0 (stopped)\nrecording         0\nfinal data point  "));
+}
+
+// buffer start --wait --progress: the points recorded so far, to the last one stored.
+TEST_F(SimulatedController, WaitingForARecordingShowsThePointsRecordedSoFar) {
+    ToolJson({"buffer", "configure", "--store-num", "1500", "--rate", "0", "--self-stop", "1"});
+    const Outcome shown = Tool({"buffer", "start", "--wait", "--progress"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    ASSERT_THAT(shown.err, StartsWith("buffer start: waiting until the recording stops (Ctrl-C ends the wait, not the recording)\n\r"));
+    EXPECT_THAT(shown.err, EndsWith("\r" + Bar("buffer start recorded", 1500, 1500) + "\n"));
+    EXPECT_THAT(shown.out, StartsWith("output            OUT1\nstate             3 (stopped by itself)\n"));
+
+    const Outcome plain = Tool({"buffer", "start", "--wait"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.err, "buffer start: waiting until the recording stops (Ctrl-C ends the wait, not the recording)\n");
+}
+
+// A port that vanishes while the tool works on it: the message says the device has gone.
+TEST_F(SimulatedController, APortThatVanishesSaysTheDeviceHasGone) {
+    ToolJson({"buffer", "configure", "--store-num", "100", "--self-stop", "0"});
+    ASSERT_EQ(Tool({"buffer", "start"}).exitCode, 0);
+    ToolProcess tool(Arguments({"buffer", "status", "--wait"}), Environment());
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.WaitForError("buffer status: waiting until the recording stops"));
+    simulator_->Kill();
+    const Outcome outcome = tool.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(outcome.exitCode, 3);
+    const std::vector<std::string> lines = Lines(outcome.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), StartsWith("kvx7ctl: buffer status "));
+    EXPECT_THAT(lines.back(), EndsWith(": FT_IO_ERROR (4): the device has gone (unplugged, or its simulator ended)"));
 }
 
 TEST_F(SimulatedController, CtrlCDuringStartWaitLeavesTheRecordingRunningAndExits130) {

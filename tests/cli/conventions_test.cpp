@@ -156,7 +156,7 @@ TEST(Conventions, ListWithoutControllersSaysSo) {
 }
 
 TEST(Conventions, OptionsAreTakenBeforeAndAfterTheSubcommand) {
-    const std::string expected = "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2\n";
+    const std::string expected = "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2 (100 us)\n";
     EXPECT_EQ(RunTool({"--sim", "get", "cmn-sampling-cycle"}).out, expected);
     EXPECT_EQ(RunTool({"get", "cmn-sampling-cycle", "--sim"}).out, expected);
 }
@@ -301,7 +301,7 @@ TEST(LineFaults, TheMessagePointsAtTheTraceAndTheTraceShowsTheExchange) {
     // A successful command with --trace: its exchange on stderr, its output unchanged.
     const Outcome traced = RunTool({"--trace", "--sim", "get", "cmn-sampling-cycle"});
     EXPECT_EQ(traced.exitCode, 0);
-    EXPECT_EQ(traced.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2\n");
+    EXPECT_EQ(traced.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2 (100 us)\n");
     EXPECT_THAT(traced.err, HasSubstr(" SIM00001 request %EE#RSP5"));
     EXPECT_THAT(traced.err, HasSubstr(" SIM00001 reply   %EE$RSP00002"));
 }
@@ -317,25 +317,39 @@ TEST(JsonErrors, AFailureIsOneObjectWithTheMessagesFields) {
         {{"--json", "--sim", "--sim-options", "faults=error:every=1", "get", "out-span", "--out", "2"}, 3,
          R"J({"error": "get out-span OUT2: KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)", "exit-code": 3,
              "operation": "get out-span OUT2", "export": "KVX7_OutSpan", "result": "KVX7_ERR_CONTROLLER", "result-number": 4,
-             "controller-code": 127, "meaning": "injected fault", "detail": null, "hint": null})J"},
+             "controller-code": 127, "meaning": "injected fault", "detail": null, "hint": null, "problems": null})J"},
         {{"--json", "--sim", "--sim-options", "faults=drop:every=1", "--timeout", "50", "get", "cmn-sampling-cycle"}, 3,
          R"J({"error": "get cmn-sampling-cycle: KVX7_ERR_COMMUNICATION (6); --trace shows what the controller sent", "exit-code": 3,
              "operation": "get cmn-sampling-cycle", "export": "KVX7_CmnSamplingCycle", "result": "KVX7_ERR_COMMUNICATION", "result-number": 6,
-             "controller-code": null, "meaning": null, "detail": null, "hint": "--trace shows what the controller sent"})J"},
+             "controller-code": null, "meaning": null, "detail": null, "hint": "--trace shows what the controller sent", "problems": null})J"},
         {{"--json", "--sim", "--sim-options", "faults=error:every=1", "measure"}, 3,
          R"J({"error": "measure: KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)", "exit-code": 3,
              "operation": "measure", "export": "KVX7_GetOutAll", "result": "KVX7_ERR_CONTROLLER", "result-number": 4,
-             "controller-code": 127, "meaning": "injected fault", "detail": null, "hint": null})J"},
+             "controller-code": 127, "meaning": "injected fault", "detail": null, "hint": null, "problems": null})J"},
         {{"--json", "--sim", "restore", "/"}, 4,
          R"J({"error": "restore: /: Is a directory", "exit-code": 4, "operation": "restore", "export": null, "result": null,
-             "result-number": null, "controller-code": null, "meaning": null, "detail": "/: Is a directory", "hint": null})J"},
+             "result-number": null, "controller-code": null, "meaning": null, "detail": "/: Is a directory", "hint": null, "problems": null})J"},
         {{"--json", "--sim", "--timeout", "0", "info"}, 1,
          R"J({"error": "--timeout: Value 0 not in range 1 to 600000", "exit-code": 1, "operation": null, "export": null,
-             "result": null, "result-number": null, "controller-code": null, "meaning": null, "detail": null, "hint": null})J"},
+             "result": null, "result-number": null, "controller-code": null, "meaning": null, "detail": null, "hint": null, "problems": null})J"},
+        // Several problems: the first line of the message, then each problem in a list.
+        {{"--json", "--sim", "set", "--out", "1", "out-span=abc", "out-average-times=17", "cmn-sampling-cycle=99"}, 1,
+         R"J({"error": "set: 3 problems; nothing was sent", "exit-code": 1, "operation": null, "export": null, "result": null,
+             "result-number": null, "controller-code": null, "meaning": null, "detail": null, "hint": null,
+             "problems": ["out-span OUT1: 'abc' is not a number (0.1 to 9.999999)", "out-average-times OUT1: '17' is outside 0 to 16",
+                          "cmn-sampling-cycle: '99' is outside 0 to 9"]})J"},
+        {{"--json", "--sim", "restore", "-"}, 4,
+         R"J({"error": "restore: - is not a backup this tool can use; nothing was sent", "exit-code": 4, "operation": "restore",
+             "export": null, "result": null, "result-number": null, "controller-code": null, "meaning": null,
+             "detail": "- is not a backup this tool can use; nothing was sent", "hint": null,
+             "problems": ["nonsense: no such setting", "out-span.1: 99 is outside 0.1 to 9.999999",
+                          "cmn-sampling-cycle: 77 is outside 0 to 9"]})J"},
     };
+    const std::string refused =
+        R"({"format": "kvx7ctl-backup", "version": 2, "settings": {"out-span": {"1": 99}, "nonsense": 1, "cmn-sampling-cycle": 77}})";
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        const Outcome outcome = RunTool(c.arguments);
+        const Outcome outcome = RunTool(c.arguments, {}, refused);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.out, "");
         const std::vector<std::string> lines = Lines(outcome.err);
@@ -347,16 +361,23 @@ TEST(JsonErrors, AFailureIsOneObjectWithTheMessagesFields) {
 // --retries: a read that failed on the line is sent again; a write never is.
 TEST(Retries, AReadIsSentAgainAfterADroppedReplyAndAWriteIsNot) {
     TempFolder folder;
-    // Every second exchange goes unanswered: each read after the first fails once.
-    const std::vector<std::vector<std::string>> reads = {
-        {"get", "out-span"},
-        {"buffer", "status"},
-        {"backup", "-"},
+    // Every second exchange goes unanswered: each read after the first fails once. A setting's
+    // read says so each time it is sent again (a line as a warning is written).
+    struct Read {
+        std::vector<std::string> arguments;
+        std::string firstNote;  // empty: no note
+        std::size_t notes;
     };
-    for (const auto& read : reads) {
-        SCOPED_TRACE(read.front());
+    const Read reads[] = {
+        {{"get", "out-span"}, "kvx7ctl: get out-span OUT2: no answer; sending it again (1 of 1)", 1},
+        {{"buffer", "status"}, "", 0},
+        // The active memory is read first (answered), then each of the 140 values (each dropped once).
+        {{"backup", "-"}, "kvx7ctl: backup head-setup-mode head A: no answer; sending it again (1 of 1)", 140},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.arguments.front());
         std::vector<std::string> arguments{"--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50"};
-        arguments.insert(arguments.end(), read.begin(), read.end());
+        arguments.insert(arguments.end(), read.arguments.begin(), read.arguments.end());
         const Outcome once = RunTool(arguments);
         EXPECT_EQ(once.exitCode, 3);
         EXPECT_THAT(once.err, HasSubstr("KVX7_ERR_COMMUNICATION (6)"));
@@ -364,8 +385,30 @@ TEST(Retries, AReadIsSentAgainAfterADroppedReplyAndAWriteIsNot) {
         arguments.insert(arguments.begin(), {"--retries", "1"});
         const Outcome retried = RunTool(arguments);
         EXPECT_EQ(retried.exitCode, 0) << retried.err;
-        EXPECT_EQ(retried.err, "");
+        const std::vector<std::string> notes = Lines(retried.err);
+        EXPECT_EQ(notes.size(), read.notes) << retried.err;
+        if (!read.firstNote.empty() && !notes.empty()) {
+            EXPECT_EQ(notes.front(), read.firstNote);
+        }
+        for (const std::string& note : notes) {
+            EXPECT_THAT(note, ::testing::EndsWith(": no answer; sending it again (1 of 1)"));
+        }
     }
+    // -q keeps the notes off stderr.
+    const Outcome quiet = RunTool({"-q", "--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    // A read that is never answered: a note for each time it is sent again, then the failure.
+    const Outcome never = RunTool({"--retries", "3", "--sim", "--sim-options", "faults=drop:every=1", "--timeout", "50", "get", "cmn-sampling-cycle"});
+    EXPECT_EQ(never.exitCode, 3);
+    EXPECT_THAT(Lines(never.err), ::testing::ElementsAre("kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (1 of 3)",
+                                                         "kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (2 of 3)",
+                                                         "kvx7ctl: get cmn-sampling-cycle: no answer; sending it again (3 of 3)",
+                                                         StartsWith("kvx7ctl: get cmn-sampling-cycle: KVX7_ERR_COMMUNICATION (6)")));
+    // Under --json a note is a {"warning": ...} line like any other.
+    const Outcome json = RunTool({"--json", "--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.err, "{\"warning\":\"get out-span OUT2: no answer; sending it again (1 of 1)\"}\n");
     // get out-span reads OUT1 (answered) and OUT2 (dropped, then answered): three requests.
     const std::string trace = folder / "trace.log";
     const Outcome get = RunTool({"--retries", "1", "--sim", "--sim-options", "faults=drop:every=2", "--timeout", "50", "get", "out-span"},
@@ -395,7 +438,7 @@ TEST(Conventions, APortForTheVirtualControllersSerialIsDroppedWithOneWarning) {
     const std::vector<std::string> ports{"FTD2XX_PORTS=SIM00001=/dev/kvx7-no-port,LINE2=/dev/kvx7-other"};
     const Outcome get = RunTool({"--sim", "get", "cmn-sampling-cycle"}, ports);
     EXPECT_EQ(get.exitCode, 0);
-    EXPECT_EQ(get.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2\n");
+    EXPECT_EQ(get.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       2 (100 us)\n");
     EXPECT_EQ(get.err, "kvx7ctl: FTD2XX_PORTS: SIM00001 is already a virtual controller (--sim); port /dev/kvx7-no-port not used\n");
 
     const Outcome list = RunTool({"--sim", "list"}, ports);
@@ -444,7 +487,7 @@ TEST(OpenFailures, TheMessageGivesTheSystemsReasonAndAHint) {
         "error": "cannot open LINE1: FT_DEVICE_NOT_OPENED (3): /dev/null: not a serial device (Inappropriate ioctl for device)",
         "exit-code": 2, "operation": "open LINE1", "export": "KVX7_Open", "result": "FT_DEVICE_NOT_OPENED", "result-number": 3,
         "controller-code": null, "meaning": null, "detail": "/dev/null: not a serial device (Inappropriate ioctl for device)",
-        "hint": null})J"));
+        "hint": null, "problems": null})J"));
 }
 
 // A controller on a pseudo-terminal that answers every request with one error reply, so that

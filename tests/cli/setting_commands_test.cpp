@@ -97,6 +97,76 @@ TEST(Get, ReadsTheValuesAFreshControllerStartsWith) {
     }
 }
 
+// The table shows what a value selects where the catalogue names it; --json the number alone.
+TEST(Get, ShowsWhatAValueMeansWhereTheCatalogueNamesIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string row;  // the first row of the table: name, target, value
+        std::string value;
+    };
+    const Case cases[] = {
+        {{"buffer-state", "--out", "1"}, "buffer-state  OUT1    ", "0 (stopped)"},
+        {{"cmn-sampling-cycle"}, "cmn-sampling-cycle  -       ", "2 (100 us)"},
+        {{"out-average-times", "--out", "2"}, "out-average-times  OUT2    ", "0 (1 sample)"},
+        {{"head-laser-off", "--head", "B"}, "head-laser-off  head B  ", "0 (laser on)"},
+        {{"out-span", "--out", "2"}, "out-span  OUT2    ", "1.000000"},
+        {{"buffer-store-num"}, "buffer-store-num  -       ", "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<std::string> arguments{"--sim", "get"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+        const std::vector<std::string> lines = Lines(outcome.out);
+        ASSERT_EQ(lines.size(), 2u) << outcome.out;
+        EXPECT_EQ(lines[1], c.row + c.value);
+    }
+    const Outcome json = RunTool({"--sim", "--json", "get", "buffer-state", "--out", "1"});
+    EXPECT_EQ(Json::parse(json.out), Json::parse(R"({"buffer-state": {"1": 0}})"));
+}
+
+// A read that fails after others: those read are shown, then the failure (exit 3).
+TEST(Get, ShowsWhatItReadBeforeAFailure) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> rows;  // the names of the rows shown, in order
+        std::string failure;
+    };
+    const Case cases[] = {
+        // The fifth exchange fails: four readings of the listing's order stand.
+        {{"--sim-options", "faults=error:every=5", "get", "--all"},
+         {"head-setup-mode", "head-setup-mode", "head-flood-light-ajust", "head-flood-light-ajust"},
+         "kvx7ctl: get exec-flood-light head A: KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)\n"},
+        {{"--sim-options", "faults=error:every=3", "get", "out-span", "cmn-sampling-cycle"},
+         {"out-span", "out-span"},
+         "kvx7ctl: get cmn-sampling-cycle: KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)\n"},
+        {{"--sim-options", "faults=error:every=1", "get", "--all"}, {},
+         "kvx7ctl: get head-setup-mode head A: KVX7_ERR_CONTROLLER (4), controller error 0x7F (injected fault)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        std::vector<std::string> arguments{"--sim"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunTool(arguments);
+        EXPECT_EQ(outcome.exitCode, 3);
+        EXPECT_EQ(outcome.err, c.failure);
+        std::vector<std::string> names;
+        for (const std::string& line : Lines(outcome.out)) {
+            names.push_back(line.substr(0, line.find(' ')));
+        }
+        if (!c.rows.empty()) {
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names.front(), "SETTING");
+            names.erase(names.begin());
+        }
+        EXPECT_EQ(names, c.rows);
+    }
+    // The flood light rows hold a fresh controller's 10.
+    const Outcome partial = RunTool({"--sim", "--sim-options", "faults=error:every=5", "get", "--all"});
+    EXPECT_THAT(Lines(partial.out).at(3), ::testing::EndsWith("head A  10"));
+}
+
 TEST(Get, ReadsBothHeadsOrOutputsUnlessOneIsChosen) {
     const Outcome outcome = RunTool({"--sim", "get", "out-span", "head-setup-mode", "sys-console-language"});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
@@ -373,7 +443,7 @@ TEST(SetSeveral, WritesEachInTurnAndShowsWhatTheControllerHolds) {
     EXPECT_EQ(table.out,
               "SETTING            TARGET  VALUE\n"
               "out-span           OUT1    2.000000\n"
-              "out-average-times  OUT1    4\n");
+              "out-average-times  OUT1    4 (16 samples)\n");
 }
 
 TEST(SetSeveral, AnyBadAssignmentRefusesThemAllBeforeAnythingIsSent) {
@@ -406,7 +476,7 @@ TEST(SetSeveral, AFailedWriteShowsThoseWrittenBeforeIt) {
         RunTool({"--sim", "--sim-options", "faults=error:every=3", "set", "cmn-sampling-cycle=3", "cmn-off-daley=1", "sys-console-language=1"});
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_THAT(outcome.err, ::testing::StartsWith("kvx7ctl: set cmn-off-daley: "));
-    EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       3\n");
+    EXPECT_EQ(outcome.out, "SETTING             TARGET  VALUE\ncmn-sampling-cycle  -       3 (200 us)\n");
 }
 
 // Names as people type them: the export's name too, and the nearest names for a typo.

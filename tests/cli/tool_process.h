@@ -24,7 +24,7 @@ namespace kvx7::cli_test {
 using kvx7::test::Outcome;
 
 // Runs kvx7ctl with the arguments and an environment without any of the driver's variables
-// (FTD2XX_VIRTUAL, FTD2XX_PORTS, FTD2XX_TRACE) but those given as NAME=VALUE; input goes to
+// (FTD2XX_VIRTUAL, FTD2XX_PORTS, FTD2XX_TRACE) or KVX7_SERIAL but those given as NAME=VALUE; input goes to
 // its standard input. On Windows the tool's CR LF line ends are read as LF.
 Outcome RunTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::string& input = "");

@@ -79,6 +79,12 @@ deb_layout() {
     done
     [[ -f $STAGE/usr/share/man/man1/kvx7ctl.1.gz && -f $LIBDIR/cmake/KVX7/KVX7Config.cmake ]] ||
         { echo "man page or CMake package missing"; ok=1; }
+    [[ -f $STAGE/usr/share/bash-completion/completions/kvx7ctl ]] || { echo "kvx7ctl's bash completion missing"; ok=1; }
+    # The man page the tool made of its own options, with the sections a reader looks for.
+    local section
+    for section in '"EXIT STATUS"' ENVIRONMENT EXAMPLES; do
+        zcat "$STAGE/usr/share/man/man1/kvx7ctl.1.gz" | grep -qx "\.SH $section" || { echo "kvx7ctl.1 has no section $section"; ok=1; }
+    done
     return $ok
 }
 
