@@ -324,7 +324,13 @@ int main(int argc, char** argv) {
     app.add_option("--mqtt-qos", broker.qos, "the quality of service, 0 or 1")->check(CLI::Range(0, 1))->needs(mqtt)->capture_default_str();
     app.add_option("--mqtt-rate", broker.rate, "measurements a second on the broker")->check(CLI::Range(0.2, 1000.0))->needs(mqtt)->capture_default_str();
     app.add_option("--mqtt-queue", broker.queue, "messages kept while the broker is away (the newest)")->check(CLI::Range(1, 10000000))->needs(mqtt)->capture_default_str();
-    app.add_flag("--mqtt-allow-set", broker.allowSet, "take setting commands from the broker")->needs(mqtt);
+    CLI::Option* allowSet = app.add_flag("--mqtt-allow-set", broker.allowSet, "take setting commands from the broker")->needs(mqtt);
+    app.add_flag("--mqtt-allow-memory", broker.allowMemory, "with --mqtt-allow-set: also commands that change, copy, initialise or save memories")
+        ->needs(allowSet);
+    app.add_flag("--mqtt-allow-recording", broker.allowRecording, "with --mqtt-allow-set: also commands that start or stop a recording")
+        ->needs(allowSet);
+    app.add_flag("--mqtt-allow-calibration", broker.allowCalibration, "with --mqtt-allow-set: also calibration and its values")->needs(allowSet);
+    app.add_flag("--mqtt-allow-fetch", broker.allowFetch, "take buffer fetches from the broker")->needs(mqtt);
     app.add_option("--mqtt-settings-interval", broker.settingsInterval, "seconds between reads of every setting (0: only after a write)")
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(mqtt)

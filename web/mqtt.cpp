@@ -491,8 +491,7 @@ void MqttController::measurements() {
     std::optional<Link> shown;
     while (!quit_) {
         const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));
-        // A poll skipped while a fetch or a restore held the line is no measurement.
-        if (!sample || !sample->busy.empty()) {
+        if (!sample) {
             continue;
         }
         if (shown != sample->link) {
@@ -512,6 +511,10 @@ void MqttController::measurements() {
         }
         if (sample->error) {
             event["error"] = MeasureErrorJson(*sample->error);
+        }
+        // A poll due while a fetch or a restore held the line says what held it, as on the page's stream.
+        if (!sample->busy.empty()) {
+            event["busy"] = sample->busy;
         }
         send("measurement", event);
     }
@@ -659,6 +662,37 @@ std::optional<Json> CommandObject(const std::string& payload, const std::string&
     return std::nullopt;
 }
 
+// What a row does decides whether the broker may ask for it, not its access: a row that changes
+// memories, recordings or calibration needs the flag of its class; any other action is never
+// taken. The reason when the command is refused.
+std::optional<std::string> BrokerRefusal(const kvx7::Entry& entry, const MqttOptions& options) {
+    const std::string name(entry.name());
+    struct Class {
+        bool applies;
+        bool allowed;
+        const char* does;
+        const char* flag;
+    };
+    const Class classes[] = {
+        {entry.family == kvx7::Family::Memory, options.allowMemory, "changes the controller's memories", "--mqtt-allow-memory"},
+        {entry.family == kvx7::Family::Buffering && name.starts_with("exec-"), options.allowRecording, "starts or stops a recording",
+         "--mqtt-allow-recording"},
+        {name.find("calib") != std::string::npos, options.allowCalibration, "changes the calibration", "--mqtt-allow-calibration"},
+    };
+    for (const Class& kind : classes) {
+        if (kind.applies) {
+            if (kind.allowed) {
+                return std::nullopt;
+            }
+            return name + " " + kind.does + ": such commands are taken from the broker only with " + kind.flag;
+        }
+    }
+    if (entry.access == kvx7::Access::Action || name.starts_with("exec-")) {
+        return name + " is an action; actions are not taken from the broker";
+    }
+    return std::nullopt;
+}
+
 bool PlainName(const std::string& name) {
     return !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
 }
@@ -680,16 +714,19 @@ void MqttController::setCommand(const std::string& payload) {
     }
     const std::string name = command["name"].get<std::string>();
     const kvx7::Entry* entry = kvx7::FindEntry(name);
-    if (entry != nullptr && entry->access == kvx7::Access::Action) {
-        send("result", RefusedJson(id, "set " + name, name + " is an action; actions are not taken from the broker"));
-        return;
+    if (entry != nullptr) {
+        if (const std::optional<std::string> refusal = BrokerRefusal(*entry, options_)) {
+            send("result", RefusedJson(id, "set " + name, *refusal));
+            return;
+        }
     }
     Json body = Json::object();
     body["target"] = command.contains("target") ? command["target"] : Json();
     if (command.contains("value")) {
         body["value"] = command["value"];
     }
-    const Response response = ask("PUT", "/settings/" + name, Dump(body), {});
+    const bool action = entry != nullptr && entry->access == kvx7::Access::Action;
+    const Response response = action ? ask("POST", "/actions/" + name, Dump(body), {}) : ask("PUT", "/settings/" + name, Dump(body), {});
     send("result", ResultJson(id, "set", response));
     if (response.status < 400) {
         touched();  // what the controller kept, and whatever else the write changed
@@ -708,44 +745,79 @@ void MqttController::fetchCommand(const std::string& payload) {
     const Json& command = *parsed;
     const Json id = command.contains("id") ? command["id"] : Json();
     std::map<std::string, std::string> query;
-    uint32_t chunk = 1000;
     for (const char* key : {"out", "form", "from", "to", "chunk"}) {
         if (!command.contains(key) || command[key].is_null()) {
             continue;
         }
         query[key] = QueryValue(command[key]);
     }
-    const Response response = ask("GET", "/buffer/data", "", query);
-    if (response.status >= 400) {
-        send("result", ResultJson(id, "buffer fetch", response));
+    if (!options_.allowFetch) {
+        send("result", RefusedJson(id, "buffer fetch",
+                                   "a fetch holds the controller's line for seconds: fetches are taken from the broker only with --mqtt-allow-fetch"));
         return;
     }
-    if (query.contains("chunk")) {  // taken by the request, so digits of 1 to 99 999
-        chunk = static_cast<uint32_t>(std::strtoul(query["chunk"].c_str(), nullptr, 10));
-    }
-    const Json data = Json::parse(response.body, nullptr, false);
-    const Json& values = data["values"];
-    const std::size_t count = values.size();
-    const std::size_t chunks = chunk == 0 ? 0 : (count + chunk - 1) / chunk;
-    const uint64_t first = data["from"].get<uint64_t>();
-    for (std::size_t k = 0; k < chunks; ++k) {
-        const std::size_t begin = k * chunk;
-        const std::size_t end = std::min(count, begin + chunk);
-        Json part = Json::array();
-        for (std::size_t i = begin; i < end; ++i) {
-            part.push_back(values[i]);
+    // Each chunk is a request of its own, published as soon as it is read, and the measurements
+    // go on between them. The recording's end is read first; a request the service would
+    // refuse (an output that is not one, points not recorded, numbers that are not) goes to it
+    // whole, to be refused in its words before any data request.
+    const auto number = [&](const char* key, uint64_t fallback) -> std::optional<uint64_t> {
+        if (!query.contains(key)) {
+            return fallback;
         }
+        const std::string& text = query[key];
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(text);
+    };
+    uint64_t final = 0;
+    if (const kvx7::Target* target = kvx7::FindTarget(kvx7::TargetKind::Out, query.contains("out") ? query["out"] : "1")) {
+        try {
+            final = worker_.call([&](kvx7::Controller& controller) { return controller.bufferStatus(*target).finalDataPoint; }, "buffer fetch");
+        } catch (const kvx7::Error&) {
+            final = 0;  // the service's request says why
+        }
+    }
+    const std::optional<uint64_t> first = number("from", 1);
+    const std::optional<uint64_t> last = number("to", final);
+    const std::optional<uint64_t> size = number("chunk", 1000);
+    const bool chunked = first && last && size && *size >= 1 && *size <= 99999 && *first >= 1 && *first <= *last && *last <= final;
+    const uint64_t chunk = chunked ? *size : 1;
+    const std::size_t chunks = chunked ? static_cast<std::size_t>((*last - *first) / chunk + 1) : 1;
+    Json whole;
+    for (std::size_t k = 0; k < chunks; ++k) {
+        std::map<std::string, std::string> part = query;
+        if (chunked) {
+            const uint64_t begin = *first + k * chunk;
+            const uint64_t end = std::min(*last, begin + chunk - 1);
+            part["from"] = std::to_string(begin);
+            part["to"] = std::to_string(end);
+        }
+        const Response response = ask("GET", "/buffer/data", "", part);
+        if (response.status >= 400) {
+            Json result = ResultJson(id, "buffer fetch", response);
+            if (k > 0) {
+                result["chunks-sent"] = k;
+            }
+            send("result", result);
+            return;
+        }
+        Json data = Json::parse(response.body, nullptr, false);
+        if (k == 0) {
+            whole = {{"out", data["out"]}, {"form", data["form"]}, {"from", data["from"]}};
+        }
+        whole["to"] = data["to"];
         send("buffer/data", {{"id", id},
                              {"out", data["out"]},
                              {"form", data["form"]},
                              {"chunk", k + 1},
                              {"chunks", chunks},
-                             {"from", first + begin},
-                             {"to", first + end - 1},
-                             {"values", part}});
+                             {"from", data["from"]},
+                             {"to", data["to"]},
+                             {"values", std::move(data["values"])}});
     }
-    send("result", {{"id", id}, {"command", "buffer fetch"}, {"ok", true}, {"out", data["out"]}, {"form", data["form"]}, {"from", data["from"]},
-                    {"to", data["to"]}, {"chunks", chunks}});
+    send("result", {{"id", id}, {"command", "buffer fetch"}, {"ok", true}, {"out", whole["out"]}, {"form", whole["form"]}, {"from", whole["from"]},
+                    {"to", whole["to"]}, {"chunks", chunks}});
 }
 
 // ---- The bridge ------------------------------------------------------------------------------------------

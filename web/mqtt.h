@@ -30,6 +30,11 @@ struct MqttOptions {
     double rate = 1.0;               // measurements a second
     std::size_t queue = 1000;        // messages kept while the broker is away
     bool allowSet = false;           // take setting commands from the broker
+    // Commands that do more than change a setting, each class only with its own flag.
+    bool allowMemory = false;        // change, copy, initialise or save memories
+    bool allowRecording = false;     // start or stop a recording
+    bool allowCalibration = false;   // calibrate, or write the calibration values
+    bool allowFetch = false;         // read a recording (which holds the controller's line)
     double settingsInterval = 10.0;  // seconds between reads of every setting; 0: only after a write
     int keepalive = 10;              // seconds
 };

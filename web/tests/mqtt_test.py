@@ -157,7 +157,7 @@ class Published(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.broker = Broker()
-        cls.service = Service("--sim", A, B, "--mqtt", cls.broker.url, "--mqtt-rate", "10", "--mqtt-allow-set")
+        cls.service = Service("--sim", A, B, "--mqtt", cls.broker.url, "--mqtt-rate", "10", "--mqtt-allow-set", "--mqtt-allow-fetch")
         cls.subscriber = Subscriber(cls.broker)
 
     @classmethod
@@ -229,7 +229,8 @@ class Published(unittest.TestCase):
             ("no value", {"name": "out-span", "target": "1"}, 'no "value"'),
             ("not a number", {"name": "out-span", "target": "1", "value": "two"}, "a decimal number is needed"),
             ("no such setting", {"name": "out-spam", "target": "1", "value": 2.0}, "no setting or state named 'out-spam'"),
-            ("an action", {"name": "exec-mem-save", "value": 0}, "actions are not taken from the broker"),
+            ("an action", {"name": "exec-mem-save", "value": 0}, "taken from the broker only with --mqtt-allow-memory"),
+            ("a read-write action", {"name": "exec-flood-light", "target": "1", "value": 1}, "actions are not taken from the broker"),
             ("read only", {"name": "alarm-state", "target": "1", "value": 0}, "cannot be written"),
         ]
         before = len(writes_of(self.service, "WMK"))
@@ -247,6 +248,25 @@ class Published(unittest.TestCase):
         self.subscriber.client.publish(not_json, b"{not json", qos=1).wait_for_publish()
         result = wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{A}/result") if r.get("id") is None and not r["ok"]), None))
         self.assertIn("JSON object", result["detail"])
+
+    def test_memory_recording_and_calibration_refused_without_their_flags(self):
+        # Read-write rows as much as actions: what a row does decides, each refusal naming its flag.
+        cases = [
+            ("active memory", {"name": "exec-mem-change", "value": 3}, "WMC", "--mqtt-allow-memory"),
+            ("memory copy", {"name": "exec-mem-copy", "value": [0, 1, 0]}, "WSF", "--mqtt-allow-memory"),
+            ("memory initialise", {"name": "exec-mem-initialize", "value": 1}, "WIN", "--mqtt-allow-memory"),
+            ("recording", {"name": "exec-buffering", "value": 1}, "WBS", "--mqtt-allow-recording"),
+            ("calibration", {"name": "exec-caliburation", "target": "1", "value": 1}, "WCE", "--mqtt-allow-calibration"),
+            ("calibration value", {"name": "head-calib-measure-value-a", "target": "1", "value": 1.5}, "WCA", "--mqtt-allow-calibration"),
+            ("flood light", {"name": "exec-flood-light", "target": "2", "value": 2}, "WFC", "actions are not taken from the broker"),
+        ]
+        for index, (label, command, code, detail) in enumerate(cases):
+            with self.subTest(label):
+                result = self.command(A, dict(command, id=f"class-{index}"))
+                self.assertFalse(result["ok"], result)
+                self.assertIn(command["name"], result["detail"])
+                self.assertIn(detail, result["detail"])
+                self.assertEqual(writes_of(self.service, code), [], f"nothing sent for {label}")
 
     def test_recording_fetched_one_message_a_chunk(self):
         status, reply = self.service.json("PUT", api(B, "/buffer/config"),
@@ -276,37 +296,96 @@ class Published(unittest.TestCase):
         self.assertIn("100.5", half["detail"])
 
 
-class BusyLine(unittest.TestCase):
-    """A fetch through the page holds the line for seconds (replies paced at the wire's rate)
-    while the broker gets measurements and a page's stream runs."""
+class ClassFlags(unittest.TestCase):
+    """Memories and recordings allowed by their flags, calibration not."""
 
-    def test_no_busy_event_on_the_measurement_topic(self):
+    def test_each_class_taken_with_its_own_flag_only(self):
         broker = Broker()
-        serial = "SIM00004"
-        service = Service("--sim", serial, "--sim-options", "pacing=on", "--mqtt", broker.url, "--mqtt-rate", "10")
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-allow-set", "--mqtt-allow-memory", "--mqtt-allow-recording")
         subscriber = Subscriber(broker)
+        cases = [
+            # label, command, the driver's write, taken, what the controller then reports
+            ("active memory", {"name": "exec-mem-change", "value": 3}, "WMC", True, ("/settings/exec-mem-change", 3)),
+            ("recording", {"name": "exec-buffering", "value": 1}, "WBS", True, ("/buffer/status", None)),
+            ("calibration value", {"name": "head-calib-measure-value-a", "target": "1", "value": 1.5}, "WCA", False, None),
+        ]
         try:
-            record(service, serial, 20000)
-            topic = f"kvx7/{serial}/measurement"
-            wait_until(lambda: len(subscriber.on(topic)) >= 3, what="measurements")
-            streamed = []
-            listener = threading.Thread(target=read_events, args=(service, api(serial, "/stream?rate=10"), 100000),
-                                        kwargs={"timeout": 8, "into": streamed}, daemon=True)
-            listener.start()
-            status, reply = service.json("GET", api(serial, "/buffer/data?form=normal&chunk=100"))
-            self.assertEqual((status, len(reply["values"])), (200, 20000))
-            ended = time.time()
-            wait_until(lambda: any(e["t"] > ended for e in subscriber.on(topic)), what="measurements after the fetch")
-            self.assertTrue(any("busy" in e for e in streamed), "the page's stream was told the line was held")
-            events = subscriber.on(topic)
-            self.assertEqual([e for e in events if "outputs" not in e and "error" not in e], [])
-            self.assertEqual([e for e in events if "busy" in e], [])
-            sequences = [e["sequence"] for e in events]
-            self.assertEqual(sequences, list(range(sequences[0], sequences[0] + len(sequences))))
+            wait_until(lambda: subscriber.last(f"kvx7/{A}/state"), what="the service online")
+            for index, (label, command, code, taken, check) in enumerate(cases):
+                with self.subTest(label):
+                    subscriber.publish(f"kvx7/{A}/set", dict(command, id=index))
+                    result = wait_until(lambda: next((r for r in subscriber.on(f"kvx7/{A}/result") if r.get("id") == index), None),
+                                        what=f"the result of {label}")
+                    self.assertEqual(result["ok"], taken, result)
+                    self.assertEqual(len(writes_of(service, code)), 1 if taken else 0)
+                    if not taken:
+                        self.assertIn("--mqtt-allow-calibration", result["detail"])
+                    elif check[1] is not None:
+                        self.assertEqual(service.json("GET", api(A, check[0]))[1]["value"], check[1])
+                    else:
+                        self.assertEqual(service.json("GET", api(A, check[0]))[1]["recording"], 1)
         finally:
             subscriber.close()
             service.stop()
             broker.stop()
+
+
+class BusyLine(unittest.TestCase):
+    """A fetch holds the line for seconds (replies paced at the wire's rate) while the broker
+    gets measurements and a page's stream runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.broker = Broker()
+        cls.serial = "SIM00004"
+        cls.service = Service("--sim", cls.serial, "--sim-options", "pacing=on", "--mqtt", cls.broker.url, "--mqtt-rate", "10",
+                              "--mqtt-allow-fetch")
+        record(cls.service, cls.serial, 20000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+        cls.broker.stop()
+
+    def setUp(self):
+        self.subscriber = Subscriber(self.broker)
+        self.topic = f"kvx7/{self.serial}/measurement"
+        wait_until(lambda: len(self.subscriber.on(self.topic)) >= 3, what="measurements")
+
+    def tearDown(self):
+        self.subscriber.close()
+
+    def test_busy_event_on_the_measurement_topic(self):
+        streamed = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(self.serial, "/stream?rate=10"), 100000),
+                                    kwargs={"timeout": 8, "into": streamed}, daemon=True)
+        listener.start()
+        status, reply = self.service.json("GET", api(self.serial, "/buffer/data?form=normal&chunk=100"))
+        self.assertEqual((status, len(reply["values"])), (200, 20000))
+        ended = time.time()
+        wait_until(lambda: any(e["t"] > ended for e in self.subscriber.on(self.topic)), what="measurements after the fetch")
+        self.assertTrue(any("busy" in e for e in streamed), "the page's stream was told the line was held")
+        events = self.subscriber.on(self.topic)
+        busy = [e for e in events if "outputs" not in e and "error" not in e]
+        self.assertTrue(busy, "the broker was told the line was held, not left without a word")
+        self.assertEqual({e.get("busy") for e in busy}, {"buffer fetch"})
+        self.assertEqual([e for e in events if "busy" in e and "outputs" in e], [])
+        sequences = [e["sequence"] for e in events]
+        self.assertEqual(sequences, list(range(sequences[0], sequences[0] + len(sequences))))
+
+    def test_broker_fetch_publishes_each_chunk_as_it_is_read(self):
+        self.subscriber.publish(f"kvx7/{self.serial}/buffer/fetch", {"id": "paced", "out": "1", "form": "normal", "chunk": 2000})
+        result = wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{self.serial}/result") if r.get("id") == "paced"), None),
+                            what="the fetch's result")
+        self.assertEqual((result["ok"], result["from"], result["to"], result["chunks"]), (True, 1, 20000, 10), result)
+        with self.subscriber.lock:
+            order = [(t, p) for t, p, _ in self.subscriber.messages]
+        chunks = [i for i, (t, p) in enumerate(order) if t.endswith("/buffer/data") and p.get("id") == "paced"]
+        self.assertEqual([order[i][1]["from"] for i in chunks], list(range(1, 20001, 2000)))
+        # Read all at once, the chunks would come one after another; read a chunk at a time,
+        # the measurements go on between them.
+        between = [p for t, p in order[chunks[0]:chunks[-1]] if t == self.topic and "outputs" in p]
+        self.assertTrue(between, "measurements between the first chunk and the last")
 
 
 class Lifecycle(unittest.TestCase):
@@ -325,9 +404,13 @@ class Lifecycle(unittest.TestCase):
         try:
             wait_until(lambda: self.subscriber.last(f"kvx7/{A}/state"), what="the service online")
             self.subscriber.publish(f"kvx7/{A}/set", {"id": "ignored", "name": "out-span", "target": "1", "value": 3.0})
-            # A fetch is taken without the flag; its answer comes after the command had reached the service.
+            # A fetch without its flag is refused, saying which; that answer comes after the command had reached the service.
             self.subscriber.publish(f"kvx7/{A}/buffer/fetch", {"id": "marker", "out": "1"})
-            wait_until(lambda: [r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "marker"], what="the fetch's answer")
+            refused, = wait_until(lambda: [r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "marker"], what="the fetch's answer")
+            self.assertFalse(refused["ok"], refused)
+            self.assertIn("--mqtt-allow-fetch", refused["detail"])
+            self.assertEqual(self.subscriber.on(f"kvx7/{A}/buffer/data"), [])
+            self.assertEqual([line for line in service.requests_sent() if "#RTS" in line or "#RLD" in line], [], "nothing asked of the buffer")
             self.assertEqual([r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "ignored"], [])
             self.assertEqual(writes_of(service, "WMK"), [])
             self.assertEqual(service.json("GET", api(A, "/settings/out-span?target=1"))[1]["value"], 1.0)
@@ -469,7 +552,7 @@ class HostileCommands(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.broker = Broker()
-        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-allow-set")
+        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-allow-set", "--mqtt-allow-fetch")
         cls.subscriber = Subscriber(cls.broker)
         wait_until(lambda: cls.subscriber.last(f"kvx7/{A}/state"), what="the service online")
         # A recording, for a fetch that succeeds after the refused ones.
