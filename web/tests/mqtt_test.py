@@ -330,6 +330,42 @@ class ClassFlags(unittest.TestCase):
             broker.stop()
 
 
+class Rates(unittest.TestCase):
+    """Each subscriber, the broker's and every page's stream, gets its own rate whatever the others ask."""
+
+    def test_each_subscriber_its_own_rate_with_page_streams_open(self):
+        broker = Broker()
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-rate", "40")
+        subscriber = Subscriber(broker)
+        topic = f"kvx7/{A}/measurement"
+        try:
+            wait_until(lambda: subscriber.on(topic), what="measurements")
+            # Two page streams whose rates share no poll pattern with the broker's: 4 s of each.
+            streams = {50: [], 15: []}
+            listeners = [threading.Thread(target=read_events, args=(service, api(A, f"/stream?rate={rate}"), 4 * rate),
+                                          kwargs={"timeout": 30, "into": events}, daemon=True) for rate, events in streams.items()]
+            for listener in listeners:
+                listener.start()
+            for listener in listeners:
+                listener.join(60)
+            start = max(events[0]["t"] for events in streams.values())
+            end = min(events[-1]["t"] for events in streams.values())
+            wait_until(lambda: subscriber.on(topic)[-1]["t"] > end, what="the broker's measurements past the streams'")
+
+            def rate(events):
+                # Measured by the service's own time stamps over the time all three were open.
+                times = [e["t"] for e in events if "outputs" in e and start <= e["t"] <= end]
+                return (len(times) - 1) / (times[-1] - times[0])
+            cases = [("broker at 40", subscriber.on(topic), 40.0), ("page at 50", streams[50], 50.0), ("page at 15", streams[15], 15.0)]
+            for label, events, expected in cases:
+                with self.subTest(label):
+                    self.assertAlmostEqual(rate(events), expected, delta=expected * 0.05)
+        finally:
+            subscriber.close()
+            service.stop()
+            broker.stop()
+
+
 class BusyLine(unittest.TestCase):
     """A fetch holds the line for seconds (replies paced at the wire's rate) while the broker
     gets measurements and a page's stream runs."""
