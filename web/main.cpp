@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
         ->needs(allowSet);
     app.add_flag("--mqtt-allow-calibration", broker.allowCalibration, "with --mqtt-allow-set: also calibration and its values")->needs(allowSet);
     app.add_flag("--mqtt-allow-fetch", broker.allowFetch, "take buffer fetches from the broker")->needs(mqtt);
+    app.add_option("--mqtt-heartbeat", broker.heartbeat, "seconds between re-publications of the retained state with a fresh t")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->needs(mqtt)
+        ->capture_default_str();
     app.add_option("--mqtt-settings-interval", broker.settingsInterval, "seconds between reads of every setting (0: only after a write)")
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(mqtt)

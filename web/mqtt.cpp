@@ -207,6 +207,7 @@ private:
     void fetchCommand(const std::string& payload);
     Response ask(const std::string& method, const std::string& tail, const std::string& body, std::map<std::string, std::string> query);
     Json stateJson(Link link) const;
+    void setWill();  // before each connect: the offline state the broker publishes should the service be lost
 
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
@@ -274,8 +275,7 @@ MqttController::MqttController(const MqttOptions& options, ControllerWorker& wor
             throw std::runtime_error("cannot use the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) + ": " + Reason(rc));
         }
     }
-    const std::string will = Dump({{"state", "offline"}, {"link", nullptr}, {"reason", "the service was lost"}});
-    mosquitto_will_set(mosq_, (base_ + "state").c_str(), static_cast<int>(will.size()), will.data(), 1, true);
+    setWill();
     retain("dropped", {{"dropped", 0}, {"queue", options_.queue}, {"t", UnixNow()}});
     retain("state", stateJson(worker_.link()));
     network_ = std::thread([this] { network(); });
@@ -305,8 +305,22 @@ void MqttController::touched() {
     taskWake_.notify_all();
 }
 
+// Every state says when it was published and when the next is promised, so that a subscriber
+// can tell a state left behind (by a broker restored from its persistence, or a bridge whose
+// other side froze) from one that is kept up.
 Json MqttController::stateJson(Link link) const {
-    return {{"state", link == Link::Ok ? "online" : "offline"}, {"link", std::string(LinkWord(link))}, {"client", clientId_}, {"t", UnixNow()}};
+    return {{"state", link == Link::Ok ? "online" : "offline"},
+            {"link", std::string(LinkWord(link))},
+            {"client", clientId_},
+            {"t", UnixNow()},
+            {"heartbeat", options_.heartbeat}};
+}
+
+// The last will cannot know when the service was lost: its t is the connection's, the time
+// from which the broker watched the keepalive.
+void MqttController::setWill() {
+    const std::string will = Dump({{"state", "offline"}, {"link", nullptr}, {"reason", "the service was lost"}, {"client", clientId_}, {"t", UnixNow()}});
+    mosquitto_will_set(mosq_, (base_ + "state").c_str(), static_cast<int>(will.size()), will.data(), 1, true);
 }
 
 // ---- Publishing -----------------------------------------------------------------------------------------
@@ -394,6 +408,7 @@ void MqttController::network() {
         }
         if (!socketUp) {
             connack_ = -1;
+            setWill();
             const int rc = everConnected_ ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive);
             if (rc != MOSQ_ERR_SUCCESS) {
                 problem("cannot connect: " + Reason(rc));
@@ -452,7 +467,8 @@ void MqttController::goodbye() {
         live_ = false;
     }
     if (live) {
-        const std::string payload = Dump({{"state", "offline"}, {"link", std::string(LinkWord(worker_.link()))}, {"reason", "the service stopped"}});
+        const std::string payload = Dump(
+            {{"state", "offline"}, {"link", std::string(LinkWord(worker_.link()))}, {"reason", "the service stopped"}, {"client", clientId_}, {"t", UnixNow()}});
         int mid = 0;
         acked_ = -1;
         const std::string topic = base_ + "state";
@@ -489,14 +505,21 @@ void MqttController::measurements() {
     const std::shared_ptr<Subscription> subscription = worker_.subscribe(options_.rate);
     uint64_t sequence = 0;
     std::optional<Link> shown;
+    const auto beat = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.heartbeat));
+    auto nextBeat = Clock::now() + beat;
     while (!quit_) {
-        const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));
+        const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));  // the heartbeat is at least 1 s
+        if (Clock::now() >= nextBeat) {
+            retain("state", stateJson(shown.value_or(worker_.link())));
+            nextBeat = Clock::now() + beat;
+        }
         if (!sample) {
             continue;
         }
         if (shown != sample->link) {
             retain("state", stateJson(sample->link));
             shown = sample->link;
+            nextBeat = Clock::now() + beat;
         }
         Json event = {{"sequence", ++sequence}, {"t", sample->unixSeconds}, {"link", std::string(LinkWord(sample->link))}};
         if (sample->measurement) {

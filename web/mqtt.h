@@ -37,6 +37,7 @@ struct MqttOptions {
     bool allowFetch = false;         // read a recording (which holds the controller's line)
     double settingsInterval = 10.0;  // seconds between reads of every setting; 0: only after a write
     int keepalive = 10;              // seconds
+    double heartbeat = 30.0;         // seconds between re-publications of the state with a fresh time
 };
 
 // Fills tls, host, port and clientId from mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...; the

@@ -46,7 +46,7 @@ class Broker:
     """mosquitto as an ordinary process with its own config file; persistent, so that a
     subscriber's session (and what waits for it) survives a restart."""
 
-    def __init__(self, tls=None, users=None):
+    def __init__(self, tls=None, users=None, extra=()):
         self.folder = tempfile.mkdtemp(prefix="kvx7-mqtt-broker-")
         self.port = free_port()
         lines = [f"listener {self.port} 127.0.0.1", f"user {pwd.getpwuid(os.getuid()).pw_name}",
@@ -59,6 +59,7 @@ class Broker:
             lines += ["allow_anonymous false", f"password_file {passwords}"]
         else:
             lines.append("allow_anonymous true")
+        lines += list(extra)
         if tls:
             lines += [f"cafile {tls['ca']}", f"certfile {tls['cert']}", f"keyfile {tls['key']}"]
         self.config = os.path.join(self.folder, "mosquitto.conf")
@@ -456,12 +457,18 @@ class Lifecycle(unittest.TestCase):
     def test_offline_retained_on_stop_and_last_will_when_killed(self):
         service = Service("--sim", A, "--mqtt", self.broker.url)
         wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online")
+        time.sleep(1.5)  # so that a time stamp of the start cannot pass for one of the stop
+        stopping = time.time()
         self.assertEqual(service.stop(), 0)
         state = wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and self.subscriber.last(f"kvx7/{A}/state"))
-        self.assertEqual(state["reason"], "the service stopped")
+        self.assertEqual((state["reason"], state["client"]), ("the service stopped", f"test-{A}"))
+        self.assertGreaterEqual(state["t"], stopping - 0.5, "the time of the stop")
+        self.assertLessEqual(state["t"], time.time() + 0.5)
 
+        starting = time.time()
         service = Service("--sim", A, "--mqtt", self.broker.url)
         wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online again")
+        killed = time.time()
         service.process.send_signal(signal.SIGKILL)
         service.process.wait()
         late = Subscriber(self.broker)
@@ -469,8 +476,54 @@ class Lifecycle(unittest.TestCase):
             state = wait_until(lambda: (late.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and late.last(f"kvx7/{A}/state"),
                                what="the last will, retained")
             self.assertEqual(state["reason"], "the service was lost")
+            # The will's time is its connection's: after this service started, before it was killed.
+            self.assertGreaterEqual(state["t"], starting - 0.5)
+            self.assertLessEqual(state["t"], killed + 0.5)
         finally:
             late.close()
+            service.stop()
+
+    def test_heartbeat_renews_the_state_and_a_stale_one_is_told_apart(self):
+        beat = 1.0
+        # A broker that saves what it keeps every second, and crashes: no will, no goodbye.
+        self.subscriber.close()
+        self.broker.stop()
+        self.broker = Broker(extra=["autosave_interval 1"])
+        self.subscriber = Subscriber(self.broker)
+        service = Service("--sim", A, "--mqtt", self.broker.url, "--mqtt-heartbeat", str(beat))
+        topic = f"kvx7/{A}/state"
+        try:
+            # The state at the start and at the first poll come close together; then the heartbeats.
+            states = wait_until(lambda: self.subscriber.on(topic)[-4:] if len(self.subscriber.on(topic)) >= 6 else None, what="six states")
+            for state in states:
+                self.assertEqual((state["state"], state["heartbeat"]), ("online", beat))
+            gaps = [b["t"] - a["t"] for a, b in zip(states, states[1:])]
+            for gap in gaps:  # a fresh t each time, about the interval promised apart
+                self.assertGreater(gap, 0.5 * beat, gaps)
+                self.assertLess(gap, 3 * beat, gaps)
+            time.sleep(1.5)  # saved at least once with the service online
+            self.broker.process.kill()
+            self.broker.process.wait()
+            service.process.send_signal(signal.SIGKILL)  # the service dies with it: no will reaches the broker
+            service.process.wait()
+            self.broker.start()
+            time.sleep(3 * beat)
+            late = Subscriber(self.broker)
+            try:
+                stale = wait_until(lambda: late.last(topic), what="the state restored by the broker")
+                self.assertEqual(stale["state"], "online", "the broker handed back what it kept")
+                self.assertLess(stale["t"] + 2 * stale["heartbeat"], time.time(), "its t shows that no heartbeat came")
+            finally:
+                late.close()
+            service = Service("--sim", A, "--mqtt", self.broker.url, "--mqtt-heartbeat", str(beat))
+            fresh = Subscriber(self.broker)
+            try:
+                live = wait_until(lambda: next((s for s in fresh.on(topic) if s["t"] + 2 * s["heartbeat"] > time.time()), None),
+                                  what="a state kept up")
+                self.assertEqual(live["state"], "online")
+            finally:
+                fresh.close()
+        finally:
             service.stop()
 
     def test_broker_stopped_and_started_again_mid_stream(self):
