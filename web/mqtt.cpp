@@ -533,7 +533,7 @@ void MqttController::measurements() {
             event["outputs"] = outputs;
         }
         if (sample->error) {
-            event["error"] = MeasureErrorJson(*sample->error);
+            event.update(MeasureErrorJson(*sample->error));  // kvx7ctl's fields beside the poll's, as on the result topic
         }
         // A poll due while a fetch or a restore held the line says what held it, as on the page's stream.
         if (!sample->busy.empty()) {
@@ -664,6 +664,10 @@ Json ResultJson(const Json& id, const std::string& command, const Response& resp
         for (const auto& [key, value] : reply.items()) {
             result[key] = value;
         }
+    }
+    // A setting of the whole controller has no target: null, as on its settings topic.
+    if (result.contains("target") && result["target"] == "") {
+        result["target"] = nullptr;
     }
     return result;
 }

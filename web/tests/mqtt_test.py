@@ -223,6 +223,14 @@ class Published(unittest.TestCase):
         self.assertEqual((status, body["value"]), (200, 2.5))
         wait_until(lambda: (self.subscriber.last(f"kvx7/{B}/settings/out-span/2") or {}).get("value") == 2.5, what="the retained setting")
 
+    def test_whole_controller_setting_answered_with_a_null_target(self):
+        status, current = self.service.json("GET", api(B, "/settings/cmn-sampling-cycle"))
+        self.assertEqual(status, 200, current)
+        result = self.command(B, {"id": "whole-1", "name": "cmn-sampling-cycle", "value": current["value"]})
+        self.assertEqual((result["ok"], result["name"], result["target"], result["value"]), (True, "cmn-sampling-cycle", None, current["value"]), result)
+        retained = wait_until(lambda: self.subscriber.last(f"kvx7/{B}/settings/cmn-sampling-cycle"), what="the retained setting")
+        self.assertIsNone(retained["target"])
+
     def test_refused_commands_send_nothing(self):
         cases = [
             ("out of range", {"name": "out-span", "target": "1", "value": 99}, "is outside 0.1 to 9.999999"),
@@ -325,6 +333,28 @@ class ClassFlags(unittest.TestCase):
                         self.assertEqual(service.json("GET", api(A, check[0]))[1]["value"], check[1])
                     else:
                         self.assertEqual(service.json("GET", api(A, check[0]))[1]["recording"], 1)
+        finally:
+            subscriber.close()
+            service.stop()
+            broker.stop()
+
+
+class FailedPolls(unittest.TestCase):
+    def test_failed_poll_carries_the_fields_beside_sequence_and_t(self):
+        broker = Broker()
+        serial = "SIM00003"
+        service = Service("--sim", serial, "--sim-options", "faults=error:every=1", "--mqtt", broker.url, "--mqtt-rate", "5")
+        subscriber = Subscriber(broker)
+        try:
+            event = wait_until(lambda: next((e for e in subscriber.on(f"kvx7/{serial}/measurement") if "outputs" not in e), None),
+                               what="a failed poll")
+            # One level, as a failed command's result: error is the text, the others beside it.
+            self.assertIsInstance(event["error"], str, event)
+            self.assertTrue(event["error"].startswith("measure: "), event)
+            self.assertEqual((event["operation"], event["result"], event["result-number"], event["controller-code"]),
+                             ("measure", "KVX7_ERR_CONTROLLER", 4, 0x7F), event)
+            self.assertEqual(event["link"], "ok", "an error reply shows that the controller answers")
+            self.assertIn("sequence", event)
         finally:
             subscriber.close()
             service.stop()
