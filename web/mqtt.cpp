@@ -269,10 +269,15 @@ MqttController::MqttController(const MqttOptions& options, ControllerWorker& wor
     }
     if (options.tls) {
         const char* file = options.caFile.empty() ? nullptr : options.caFile.c_str();
-        const int rc = mosquitto_tls_set(mosq_, file, file == nullptr ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
+        const char* cert = options.certFile.empty() ? nullptr : options.certFile.c_str();
+        const char* key = options.keyFile.empty() ? nullptr : options.keyFile.c_str();
+        const int rc = mosquitto_tls_set(mosq_, file, file == nullptr ? "/etc/ssl/certs" : nullptr, cert, key, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             mosquitto_destroy(mosq_);
-            throw std::runtime_error("cannot use the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) + ": " + Reason(rc));
+            const std::string what = cert != nullptr ? "the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) +
+                                                           ", the certificate " + options.certFile + " or the key " + options.keyFile
+                                                     : "the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs"));
+            throw std::runtime_error("cannot use " + what + ": " + Reason(rc));
         }
     }
     setWill();

@@ -25,6 +25,8 @@ struct MqttOptions {
     std::string user;      // from the credentials file or the environment only
     std::string password;
     std::string caFile;              // mqtts: the certificate authority; none: the system's
+    std::string certFile;            // mqtts: this service's certificate and key, for a broker that asks for one
+    std::string keyFile;             // (a key without a passphrase, readable by the service alone)
     std::string prefix = "kvx7/";    // topics are PREFIX SERIAL/...
     int qos = 1;
     double rate = 1.0;               // measurements a second

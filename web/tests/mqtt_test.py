@@ -661,6 +661,81 @@ class Tls(unittest.TestCase):
         self.assertFalse(any("wrong-password" in line for line in service.errors))
 
 
+def make_client_certificate(folder, paths):
+    """A certificate for this service signed by the authority of make_certificates."""
+    client = {name: os.path.join(folder, name + ".pem") for name in ("client-cert", "client-key", "client-request")}
+    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=kvx7-web line3", "-keyout", client["client-key"], "-out", client["client-request"])
+    run("x509", "-req", "-in", client["client-request"], "-CA", paths["ca"], "-CAkey", paths["ca-key"], "-CAcreateserial", "-days", "2",
+        "-out", client["client-cert"])
+    os.chmod(client["client-key"], 0o600)
+    return client
+
+
+class MutualTls(unittest.TestCase):
+    """A broker that asks every client for a certificate signed by its authority."""
+
+    def test_client_certificate_taken_and_its_absence_refused(self):
+        folder = tempfile.mkdtemp(prefix="kvx7-mqtt-mtls-")
+        tls = make_certificates(folder)
+        client = make_client_certificate(folder, tls)
+        broker = Broker(tls=tls, extra=["require_certificate true"])
+        url = f"mqtts://127.0.0.1:{broker.port}/mtls"
+        subscriber = mqtt.Client(client_id="")
+        subscriber.tls_set(ca_certs=tls["ca"], certfile=client["client-cert"], keyfile=client["client-key"])
+        states = []
+        subscriber.on_message = lambda c, u, m: states.append(json.loads(m.payload.decode()))
+        subscriber.on_connect = lambda c, u, f, rc: c.subscribe(f"kvx7/{A}/state", 1)
+        subscriber.connect("127.0.0.1", broker.port)
+        subscriber.loop_start()
+        cases = [
+            # label, the service's further arguments, whether the broker takes it
+            ("with its certificate", ["--mqtt-cert", client["client-cert"], "--mqtt-key", client["client-key"]], True),
+            ("without one", [], False),
+        ]
+        try:
+            for label, extra, taken in cases:
+                with self.subTest(label):
+                    states.clear()
+                    service = Service("--sim", A, "--mqtt", url, "--mqtt-ca", tls["ca"], *extra)
+                    try:
+                        if taken:
+                            state = wait_until(lambda: next((s for s in states if s["client"] == f"mtls-{A}"), None), what="the state")
+                            self.assertEqual(state["state"], "online")
+                        else:
+                            wait_until(lambda: any("cannot connect" in l or "lost" in l for l in service.errors), what="the failure logged")
+                            self.assertEqual([s for s in states if s.get("state") == "online"], [])
+                    finally:
+                        service.stop()
+            result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://127.0.0.1:{broker.port}",
+                                     "--mqtt-cert", client["client-cert"], "--mqtt-key", client["client-key"]], capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("needs an mqtts:// address", result.stderr)
+        finally:
+            subscriber.loop_stop()
+            subscriber.disconnect()
+            broker.stop()
+
+
+class Keepalive(unittest.TestCase):
+    def test_keepalive_given_to_the_broker(self):
+        broker = Broker()
+        cases = [("seven", "7"), ("the default", None)]
+        try:
+            for label, seconds in cases:
+                with self.subTest(label):
+                    service = Service("--sim", A, "--mqtt", broker.url, *(["--mqtt-keepalive", seconds] if seconds else []))
+                    try:
+                        log = os.path.join(broker.folder, "broker.log")
+                        expected = f"as test-{A} (p2, c1, k{seconds or 10}"
+                        wait_until(lambda: expected in open(log).read(), what=expected)
+                    finally:
+                        service.stop()
+                    open(os.path.join(broker.folder, "broker.log"), "w").close()
+        finally:
+            broker.stop()
+
+
 class HostileCommands(unittest.TestCase):
     """Commands of arrays nested within each other: at most 64 levels are read (the value then
     refused as any bad value, quoted short), more are refused as a bad command however deep, and
