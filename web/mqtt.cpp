@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds kFirstBackoff{250};
 constexpr std::chrono::milliseconds kMostBackoff{8000};
 // How long a clean stop waits for the broker to take the offline state.
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
+// A connection the broker closes sooner than this after taking it does not count as one that
+// worked: the backoff goes on growing (the broker closes it so when another client connects
+// with the same client id, and the two would otherwise take it from each other for ever).
+constexpr std::chrono::seconds kSteady{5};
 
 double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
@@ -268,6 +272,14 @@ MqttController::MqttController(const MqttOptions& options, ControllerWorker& wor
         mosquitto_username_pw_set(mosq_, options.user.c_str(), options.password.empty() ? nullptr : options.password.c_str());
     }
     if (options.tls) {
+        // The library says only "invalid arguments" of a file it cannot read: say which, and why.
+        for (const auto& [what, path] : {std::pair{"certificate authority", &options.caFile}, {"certificate", &options.certFile}, {"key", &options.keyFile}}) {
+            if (!path->empty() && !std::ifstream(*path)) {
+                const std::string reason = std::strerror(errno);
+                mosquitto_destroy(mosq_);
+                throw std::runtime_error("cannot read the " + std::string(what) + " file " + *path + ": " + reason);
+            }
+        }
         const char* file = options.caFile.empty() ? nullptr : options.caFile.c_str();
         const char* cert = options.certFile.empty() ? nullptr : options.certFile.c_str();
         const char* key = options.keyFile.empty() ? nullptr : options.keyFile.c_str();
@@ -397,6 +409,8 @@ void MqttController::sleepFor(std::chrono::milliseconds wait) {
 void MqttController::network() {
     std::chrono::milliseconds backoff = kFirstBackoff;
     bool socketUp = false;
+    std::optional<Clock::time_point> acceptedAt;
+    int shortOnes = 0;  // connections in a row the broker closed soon after taking them
     const std::string where = (options_.tls ? "mqtts://" : "mqtt://") + options_.host + ":" + std::to_string(options_.port);
     const auto problem = [&](const std::string& text) {
         if (text != lastProblem_) {
@@ -433,7 +447,7 @@ void MqttController::network() {
                 Log(serial() + ": connected to " + where);
             }
             lastProblem_.clear();
-            backoff = kFirstBackoff;
+            acceptedAt = Clock::now();
             online();
         } else if (code > 0) {
             problem(RefusalText(code));
@@ -451,8 +465,19 @@ void MqttController::network() {
                 live_ = false;
             }
             if (code <= 0) {
-                problem("the connection was lost: " + Reason(rc));
+                const bool soon = acceptedAt && Clock::now() - *acceptedAt < kSteady;
+                shortOnes = soon ? shortOnes + 1 : 0;
+                if (shortOnes >= 2) {
+                    problem("the broker closed the connection soon after taking it (" + Reason(rc) + "): another client may be connected with the client id " +
+                            clientId_ + " (a second kvx7-web with the same --mqtt address?)");
+                } else {
+                    problem("the connection was lost: " + Reason(rc));
+                }
+                if (!soon) {
+                    backoff = kFirstBackoff;
+                }
             }
+            acceptedAt.reset();
             mosquitto_disconnect(mosq_);
             socketUp = false;
             sleepFor(backoff);

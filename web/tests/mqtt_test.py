@@ -594,6 +594,18 @@ class Lifecycle(unittest.TestCase):
             service.stop()
         self.subscriber = Subscriber(self.broker)
 
+    def test_second_service_with_the_same_client_id_named_in_the_log(self):
+        # Two services publishing the same controller under one client id take the connection from each other.
+        first = Service("--sim", A, "--mqtt", self.broker.url)
+        second = Service("--sim", A, "--mqtt", self.broker.url)
+        try:
+            for service in (first, second):
+                line = wait_until(lambda: next((l for l in service.errors if "another client" in l), None), what="the reason logged")
+                self.assertIn(f"with the client id test-{A}", line)
+        finally:
+            first.stop()
+            second.stop()
+
     def test_credentials_in_the_address_refused(self):
         result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://user:secret@127.0.0.1:{self.broker.port}"],
                                 capture_output=True, text=True, timeout=60)
@@ -645,6 +657,21 @@ class Tls(unittest.TestCase):
             service.stop()
             subscriber.close()
         self.assertFalse(any("right-password" in line for line in service.errors))
+
+    def test_missing_or_unreadable_certificate_authority_named_with_the_reason(self):
+        unreadable = os.path.join(self.folder, "unreadable-ca.pem")
+        with open(unreadable, "w") as file:
+            file.write("not read\n")
+        os.chmod(unreadable, 0)
+        cases = [("missing", os.path.join(self.folder, "no-such-ca.pem"), "No such file or directory")]
+        if os.getuid() != 0:  # root reads whatever the mode says
+            cases.append(("unreadable", unreadable, "Permission denied"))
+        for label, path, reason in cases:
+            with self.subTest(label):
+                result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", self.url(), "--mqtt-ca", path],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"cannot read the certificate authority file {path}: {reason}", result.stderr)
 
     def test_wrong_password_refused_with_a_clear_message(self):
         service = Service("--sim", A, "--mqtt", self.url(), "--mqtt-ca", self.tls["ca"],
