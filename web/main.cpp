@@ -320,11 +320,30 @@ int main(int argc, char** argv) {
     CLI::Option* mqtt = app.add_option("--mqtt", options.mqtt, "publish to the MQTT broker at mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...");
     app.add_option("--mqtt-credentials", options.mqttCredentials, "a file of lines user=NAME and password=SECRET (else KVX7_MQTT_USER, KVX7_MQTT_PASSWORD)")->needs(mqtt);
     app.add_option("--mqtt-ca", broker.caFile, "mqtts: the certificate authority's file (default: the system's)")->needs(mqtt);
+    CLI::Option* cert = app.add_option("--mqtt-cert", broker.certFile, "mqtts: this service's certificate, for a broker that asks for one")
+                            ->check(CLI::ExistingFile)
+                            ->needs(mqtt);
+    app.add_option("--mqtt-key", broker.keyFile, "mqtts: the key of --mqtt-cert (no passphrase)")->check(CLI::ExistingFile)->needs(cert);
+    cert->needs("--mqtt-key");
+    app.add_option("--mqtt-keepalive", broker.keepalive, "seconds: the broker counts the service lost after 1.5 times this without a word")
+        ->check(CLI::Range(5, 3600))
+        ->needs(mqtt)
+        ->capture_default_str();
     app.add_option("--mqtt-prefix", broker.prefix, "the topics' prefix, before SERIAL/")->needs(mqtt)->capture_default_str();
     app.add_option("--mqtt-qos", broker.qos, "the quality of service, 0 or 1")->check(CLI::Range(0, 1))->needs(mqtt)->capture_default_str();
     app.add_option("--mqtt-rate", broker.rate, "measurements a second on the broker")->check(CLI::Range(0.2, 1000.0))->needs(mqtt)->capture_default_str();
     app.add_option("--mqtt-queue", broker.queue, "messages kept while the broker is away (the newest)")->check(CLI::Range(1, 10000000))->needs(mqtt)->capture_default_str();
-    app.add_flag("--mqtt-allow-set", broker.allowSet, "take setting commands from the broker")->needs(mqtt);
+    CLI::Option* allowSet = app.add_flag("--mqtt-allow-set", broker.allowSet, "take setting commands from the broker")->needs(mqtt);
+    app.add_flag("--mqtt-allow-memory", broker.allowMemory, "with --mqtt-allow-set: also commands that change, copy, initialise or save memories")
+        ->needs(allowSet);
+    app.add_flag("--mqtt-allow-recording", broker.allowRecording, "with --mqtt-allow-set: also commands that start or stop a recording")
+        ->needs(allowSet);
+    app.add_flag("--mqtt-allow-calibration", broker.allowCalibration, "with --mqtt-allow-set: also calibration and its values")->needs(allowSet);
+    app.add_flag("--mqtt-allow-fetch", broker.allowFetch, "take buffer fetches from the broker")->needs(mqtt);
+    app.add_option("--mqtt-heartbeat", broker.heartbeat, "seconds between re-publications of the retained state with a fresh t")
+        ->check(CLI::Range(1.0, 3600.0))
+        ->needs(mqtt)
+        ->capture_default_str();
     app.add_option("--mqtt-settings-interval", broker.settingsInterval, "seconds between reads of every setting (0: only after a write)")
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(mqtt)
@@ -352,6 +371,9 @@ int main(int argc, char** argv) {
     if (!options.mqtt.empty()) {
         if (const auto problem = kvx7web::ParseMqttUrl(options.mqtt, broker)) {
             Fail(kExitUsage, "--mqtt: " + *problem);
+        }
+        if (!broker.tls && !broker.certFile.empty()) {
+            Fail(kExitUsage, "--mqtt-cert: a client certificate needs an mqtts:// address");
         }
         if (const auto problem = kvx7web::LoadMqttCredentials(options.mqttCredentials, broker)) {
             Fail(kExitUsage, "--mqtt-credentials: " + *problem);

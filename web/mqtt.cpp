@@ -32,6 +32,10 @@ constexpr std::chrono::milliseconds kFirstBackoff{250};
 constexpr std::chrono::milliseconds kMostBackoff{8000};
 // How long a clean stop waits for the broker to take the offline state.
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
+// A connection the broker closes sooner than this after taking it does not count as one that
+// worked: the backoff goes on growing (the broker closes it so when another client connects
+// with the same client id, and the two would otherwise take it from each other for ever).
+constexpr std::chrono::seconds kSteady{5};
 
 double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
@@ -207,6 +211,7 @@ private:
     void fetchCommand(const std::string& payload);
     Response ask(const std::string& method, const std::string& tail, const std::string& body, std::map<std::string, std::string> query);
     Json stateJson(Link link) const;
+    void setWill();  // before each connect: the offline state the broker publishes should the service be lost
 
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
@@ -267,15 +272,27 @@ MqttController::MqttController(const MqttOptions& options, ControllerWorker& wor
         mosquitto_username_pw_set(mosq_, options.user.c_str(), options.password.empty() ? nullptr : options.password.c_str());
     }
     if (options.tls) {
+        // The library says only "invalid arguments" of a file it cannot read: say which, and why.
+        for (const auto& [what, path] : {std::pair{"certificate authority", &options.caFile}, {"certificate", &options.certFile}, {"key", &options.keyFile}}) {
+            if (!path->empty() && !std::ifstream(*path)) {
+                const std::string reason = std::strerror(errno);
+                mosquitto_destroy(mosq_);
+                throw std::runtime_error("cannot read the " + std::string(what) + " file " + *path + ": " + reason);
+            }
+        }
         const char* file = options.caFile.empty() ? nullptr : options.caFile.c_str();
-        const int rc = mosquitto_tls_set(mosq_, file, file == nullptr ? "/etc/ssl/certs" : nullptr, nullptr, nullptr, nullptr);
+        const char* cert = options.certFile.empty() ? nullptr : options.certFile.c_str();
+        const char* key = options.keyFile.empty() ? nullptr : options.keyFile.c_str();
+        const int rc = mosquitto_tls_set(mosq_, file, file == nullptr ? "/etc/ssl/certs" : nullptr, cert, key, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             mosquitto_destroy(mosq_);
-            throw std::runtime_error("cannot use the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) + ": " + Reason(rc));
+            const std::string what = cert != nullptr ? "the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs")) +
+                                                           ", the certificate " + options.certFile + " or the key " + options.keyFile
+                                                     : "the certificate authority " + (file ? options.caFile : std::string("/etc/ssl/certs"));
+            throw std::runtime_error("cannot use " + what + ": " + Reason(rc));
         }
     }
-    const std::string will = Dump({{"state", "offline"}, {"link", nullptr}, {"reason", "the service was lost"}});
-    mosquitto_will_set(mosq_, (base_ + "state").c_str(), static_cast<int>(will.size()), will.data(), 1, true);
+    setWill();
     retain("dropped", {{"dropped", 0}, {"queue", options_.queue}, {"t", UnixNow()}});
     retain("state", stateJson(worker_.link()));
     network_ = std::thread([this] { network(); });
@@ -305,8 +322,22 @@ void MqttController::touched() {
     taskWake_.notify_all();
 }
 
+// Every state says when it was published and when the next is promised, so that a subscriber
+// can tell a state left behind (by a broker restored from its persistence, or a bridge whose
+// other side froze) from one that is kept up.
 Json MqttController::stateJson(Link link) const {
-    return {{"state", link == Link::Ok ? "online" : "offline"}, {"link", std::string(LinkWord(link))}, {"client", clientId_}, {"t", UnixNow()}};
+    return {{"state", link == Link::Ok ? "online" : "offline"},
+            {"link", std::string(LinkWord(link))},
+            {"client", clientId_},
+            {"t", UnixNow()},
+            {"heartbeat", options_.heartbeat}};
+}
+
+// The last will cannot know when the service was lost: its t is the connection's, the time
+// from which the broker watched the keepalive.
+void MqttController::setWill() {
+    const std::string will = Dump({{"state", "offline"}, {"link", nullptr}, {"reason", "the service was lost"}, {"client", clientId_}, {"t", UnixNow()}});
+    mosquitto_will_set(mosq_, (base_ + "state").c_str(), static_cast<int>(will.size()), will.data(), 1, true);
 }
 
 // ---- Publishing -----------------------------------------------------------------------------------------
@@ -378,6 +409,8 @@ void MqttController::sleepFor(std::chrono::milliseconds wait) {
 void MqttController::network() {
     std::chrono::milliseconds backoff = kFirstBackoff;
     bool socketUp = false;
+    std::optional<Clock::time_point> acceptedAt;
+    int shortOnes = 0;  // connections in a row the broker closed soon after taking them
     const std::string where = (options_.tls ? "mqtts://" : "mqtt://") + options_.host + ":" + std::to_string(options_.port);
     const auto problem = [&](const std::string& text) {
         if (text != lastProblem_) {
@@ -394,6 +427,7 @@ void MqttController::network() {
         }
         if (!socketUp) {
             connack_ = -1;
+            setWill();
             const int rc = everConnected_ ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive);
             if (rc != MOSQ_ERR_SUCCESS) {
                 problem("cannot connect: " + Reason(rc));
@@ -413,7 +447,7 @@ void MqttController::network() {
                 Log(serial() + ": connected to " + where);
             }
             lastProblem_.clear();
-            backoff = kFirstBackoff;
+            acceptedAt = Clock::now();
             online();
         } else if (code > 0) {
             problem(RefusalText(code));
@@ -431,8 +465,19 @@ void MqttController::network() {
                 live_ = false;
             }
             if (code <= 0) {
-                problem("the connection was lost: " + Reason(rc));
+                const bool soon = acceptedAt && Clock::now() - *acceptedAt < kSteady;
+                shortOnes = soon ? shortOnes + 1 : 0;
+                if (shortOnes >= 2) {
+                    problem("the broker closed the connection soon after taking it (" + Reason(rc) + "): another client may be connected with the client id " +
+                            clientId_ + " (a second kvx7-web with the same --mqtt address?)");
+                } else {
+                    problem("the connection was lost: " + Reason(rc));
+                }
+                if (!soon) {
+                    backoff = kFirstBackoff;
+                }
             }
+            acceptedAt.reset();
             mosquitto_disconnect(mosq_);
             socketUp = false;
             sleepFor(backoff);
@@ -452,7 +497,8 @@ void MqttController::goodbye() {
         live_ = false;
     }
     if (live) {
-        const std::string payload = Dump({{"state", "offline"}, {"link", std::string(LinkWord(worker_.link()))}, {"reason", "the service stopped"}});
+        const std::string payload = Dump(
+            {{"state", "offline"}, {"link", std::string(LinkWord(worker_.link()))}, {"reason", "the service stopped"}, {"client", clientId_}, {"t", UnixNow()}});
         int mid = 0;
         acked_ = -1;
         const std::string topic = base_ + "state";
@@ -489,15 +535,21 @@ void MqttController::measurements() {
     const std::shared_ptr<Subscription> subscription = worker_.subscribe(options_.rate);
     uint64_t sequence = 0;
     std::optional<Link> shown;
+    const auto beat = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.heartbeat));
+    auto nextBeat = Clock::now() + beat;
     while (!quit_) {
-        const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));
-        // A poll skipped while a fetch or a restore held the line is no measurement.
-        if (!sample || !sample->busy.empty()) {
+        const std::optional<Sample> sample = subscription->next(std::chrono::milliseconds(250));  // the heartbeat is at least 1 s
+        if (Clock::now() >= nextBeat) {
+            retain("state", stateJson(shown.value_or(worker_.link())));
+            nextBeat = Clock::now() + beat;
+        }
+        if (!sample) {
             continue;
         }
         if (shown != sample->link) {
             retain("state", stateJson(sample->link));
             shown = sample->link;
+            nextBeat = Clock::now() + beat;
         }
         Json event = {{"sequence", ++sequence}, {"t", sample->unixSeconds}, {"link", std::string(LinkWord(sample->link))}};
         if (sample->measurement) {
@@ -511,7 +563,11 @@ void MqttController::measurements() {
             event["outputs"] = outputs;
         }
         if (sample->error) {
-            event["error"] = MeasureErrorJson(*sample->error);
+            event.update(MeasureErrorJson(*sample->error));  // kvx7ctl's fields beside the poll's, as on the result topic
+        }
+        // A poll due while a fetch or a restore held the line says what held it, as on the page's stream.
+        if (!sample->busy.empty()) {
+            event["busy"] = sample->busy;
         }
         send("measurement", event);
     }
@@ -639,6 +695,10 @@ Json ResultJson(const Json& id, const std::string& command, const Response& resp
             result[key] = value;
         }
     }
+    // A setting of the whole controller has no target: null, as on its settings topic.
+    if (result.contains("target") && result["target"] == "") {
+        result["target"] = nullptr;
+    }
     return result;
 }
 
@@ -656,6 +716,37 @@ std::optional<Json> CommandObject(const std::string& payload, const std::string&
         return command;
     }
     refusal = needed + (command ? "" : "; it " + problem);
+    return std::nullopt;
+}
+
+// What a row does decides whether the broker may ask for it, not its access: a row that changes
+// memories, recordings or calibration needs the flag of its class; any other action is never
+// taken. The reason when the command is refused.
+std::optional<std::string> BrokerRefusal(const kvx7::Entry& entry, const MqttOptions& options) {
+    const std::string name(entry.name());
+    struct Class {
+        bool applies;
+        bool allowed;
+        const char* does;
+        const char* flag;
+    };
+    const Class classes[] = {
+        {entry.family == kvx7::Family::Memory, options.allowMemory, "changes the controller's memories", "--mqtt-allow-memory"},
+        {entry.family == kvx7::Family::Buffering && name.starts_with("exec-"), options.allowRecording, "starts or stops a recording",
+         "--mqtt-allow-recording"},
+        {name.find("calib") != std::string::npos, options.allowCalibration, "changes the calibration", "--mqtt-allow-calibration"},
+    };
+    for (const Class& kind : classes) {
+        if (kind.applies) {
+            if (kind.allowed) {
+                return std::nullopt;
+            }
+            return name + " " + kind.does + ": such commands are taken from the broker only with " + kind.flag;
+        }
+    }
+    if (entry.access == kvx7::Access::Action || name.starts_with("exec-")) {
+        return name + " is an action; actions are not taken from the broker";
+    }
     return std::nullopt;
 }
 
@@ -680,16 +771,19 @@ void MqttController::setCommand(const std::string& payload) {
     }
     const std::string name = command["name"].get<std::string>();
     const kvx7::Entry* entry = kvx7::FindEntry(name);
-    if (entry != nullptr && entry->access == kvx7::Access::Action) {
-        send("result", RefusedJson(id, "set " + name, name + " is an action; actions are not taken from the broker"));
-        return;
+    if (entry != nullptr) {
+        if (const std::optional<std::string> refusal = BrokerRefusal(*entry, options_)) {
+            send("result", RefusedJson(id, "set " + name, *refusal));
+            return;
+        }
     }
     Json body = Json::object();
     body["target"] = command.contains("target") ? command["target"] : Json();
     if (command.contains("value")) {
         body["value"] = command["value"];
     }
-    const Response response = ask("PUT", "/settings/" + name, Dump(body), {});
+    const bool action = entry != nullptr && entry->access == kvx7::Access::Action;
+    const Response response = action ? ask("POST", "/actions/" + name, Dump(body), {}) : ask("PUT", "/settings/" + name, Dump(body), {});
     send("result", ResultJson(id, "set", response));
     if (response.status < 400) {
         touched();  // what the controller kept, and whatever else the write changed
@@ -708,44 +802,79 @@ void MqttController::fetchCommand(const std::string& payload) {
     const Json& command = *parsed;
     const Json id = command.contains("id") ? command["id"] : Json();
     std::map<std::string, std::string> query;
-    uint32_t chunk = 1000;
     for (const char* key : {"out", "form", "from", "to", "chunk"}) {
         if (!command.contains(key) || command[key].is_null()) {
             continue;
         }
         query[key] = QueryValue(command[key]);
     }
-    const Response response = ask("GET", "/buffer/data", "", query);
-    if (response.status >= 400) {
-        send("result", ResultJson(id, "buffer fetch", response));
+    if (!options_.allowFetch) {
+        send("result", RefusedJson(id, "buffer fetch",
+                                   "a fetch holds the controller's line for seconds: fetches are taken from the broker only with --mqtt-allow-fetch"));
         return;
     }
-    if (query.contains("chunk")) {  // taken by the request, so digits of 1 to 99 999
-        chunk = static_cast<uint32_t>(std::strtoul(query["chunk"].c_str(), nullptr, 10));
-    }
-    const Json data = Json::parse(response.body, nullptr, false);
-    const Json& values = data["values"];
-    const std::size_t count = values.size();
-    const std::size_t chunks = chunk == 0 ? 0 : (count + chunk - 1) / chunk;
-    const uint64_t first = data["from"].get<uint64_t>();
-    for (std::size_t k = 0; k < chunks; ++k) {
-        const std::size_t begin = k * chunk;
-        const std::size_t end = std::min(count, begin + chunk);
-        Json part = Json::array();
-        for (std::size_t i = begin; i < end; ++i) {
-            part.push_back(values[i]);
+    // Each chunk is a request of its own, published as soon as it is read, and the measurements
+    // go on between them. The recording's end is read first; a request the service would
+    // refuse (an output that is not one, points not recorded, numbers that are not) goes to it
+    // whole, to be refused in its words before any data request.
+    const auto number = [&](const char* key, uint64_t fallback) -> std::optional<uint64_t> {
+        if (!query.contains(key)) {
+            return fallback;
         }
+        const std::string& text = query[key];
+        if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(text);
+    };
+    uint64_t final = 0;
+    if (const kvx7::Target* target = kvx7::FindTarget(kvx7::TargetKind::Out, query.contains("out") ? query["out"] : "1")) {
+        try {
+            final = worker_.call([&](kvx7::Controller& controller) { return controller.bufferStatus(*target).finalDataPoint; }, "buffer fetch");
+        } catch (const kvx7::Error&) {
+            final = 0;  // the service's request says why
+        }
+    }
+    const std::optional<uint64_t> first = number("from", 1);
+    const std::optional<uint64_t> last = number("to", final);
+    const std::optional<uint64_t> size = number("chunk", 1000);
+    const bool chunked = first && last && size && *size >= 1 && *size <= 99999 && *first >= 1 && *first <= *last && *last <= final;
+    const uint64_t chunk = chunked ? *size : 1;
+    const std::size_t chunks = chunked ? static_cast<std::size_t>((*last - *first) / chunk + 1) : 1;
+    Json whole;
+    for (std::size_t k = 0; k < chunks; ++k) {
+        std::map<std::string, std::string> part = query;
+        if (chunked) {
+            const uint64_t begin = *first + k * chunk;
+            const uint64_t end = std::min(*last, begin + chunk - 1);
+            part["from"] = std::to_string(begin);
+            part["to"] = std::to_string(end);
+        }
+        const Response response = ask("GET", "/buffer/data", "", part);
+        if (response.status >= 400) {
+            Json result = ResultJson(id, "buffer fetch", response);
+            if (k > 0) {
+                result["chunks-sent"] = k;
+            }
+            send("result", result);
+            return;
+        }
+        Json data = Json::parse(response.body, nullptr, false);
+        if (k == 0) {
+            whole = {{"out", data["out"]}, {"form", data["form"]}, {"from", data["from"]}};
+        }
+        whole["to"] = data["to"];
         send("buffer/data", {{"id", id},
                              {"out", data["out"]},
                              {"form", data["form"]},
                              {"chunk", k + 1},
                              {"chunks", chunks},
-                             {"from", first + begin},
-                             {"to", first + end - 1},
-                             {"values", part}});
+                             {"from", data["from"]},
+                             {"to", data["to"]},
+                             {"values", std::move(data["values"])}});
     }
-    send("result", {{"id", id}, {"command", "buffer fetch"}, {"ok", true}, {"out", data["out"]}, {"form", data["form"]}, {"from", data["from"]},
-                    {"to", data["to"]}, {"chunks", chunks}});
+    send("result", {{"id", id}, {"command", "buffer fetch"}, {"ok", true}, {"out", whole["out"]}, {"form", whole["form"]}, {"from", whole["from"]},
+                    {"to", whole["to"]}, {"chunks", chunks}});
 }
 
 // ---- The bridge ------------------------------------------------------------------------------------------

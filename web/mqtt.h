@@ -25,13 +25,21 @@ struct MqttOptions {
     std::string user;      // from the credentials file or the environment only
     std::string password;
     std::string caFile;              // mqtts: the certificate authority; none: the system's
+    std::string certFile;            // mqtts: this service's certificate and key, for a broker that asks for one
+    std::string keyFile;             // (a key without a passphrase, readable by the service alone)
     std::string prefix = "kvx7/";    // topics are PREFIX SERIAL/...
     int qos = 1;
     double rate = 1.0;               // measurements a second
     std::size_t queue = 1000;        // messages kept while the broker is away
     bool allowSet = false;           // take setting commands from the broker
+    // Commands that do more than change a setting, each class only with its own flag.
+    bool allowMemory = false;        // change, copy, initialise or save memories
+    bool allowRecording = false;     // start or stop a recording
+    bool allowCalibration = false;   // calibrate, or write the calibration values
+    bool allowFetch = false;         // read a recording (which holds the controller's line)
     double settingsInterval = 10.0;  // seconds between reads of every setting; 0: only after a write
     int keepalive = 10;              // seconds
+    double heartbeat = 30.0;         // seconds between re-publications of the state with a fresh time
 };
 
 // Fills tls, host, port and clientId from mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...; the

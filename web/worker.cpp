@@ -34,12 +34,9 @@ std::optional<Sample> Subscription::next(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         const Sample& latest = worker_.latest_;
-        // A sample is due when it is new and a whole interval (less a tenth, for the jitter of
-        // the poll loop) has passed since the last one sent; a failure is always sent.
-        const bool failure = !latest.measurement && latest.busy.empty();
-        if (latest.sequence > seen_ && (failure || latest.seconds - lastSent_ >= 0.9 / rate_)) {
+        // The worker took a sample for this stream (a newer one, taken for another, is sent in its place).
+        if (latest.sequence > seen_ && owed_ > seen_) {
             seen_ = latest.sequence;
-            lastSent_ = latest.seconds;
             return latest;
         }
         // While a job holds the line, the first stream to notice that a poll is due says so to all.
@@ -96,6 +93,14 @@ void ControllerWorker::unsubscribe(Subscription* subscription) {
     subscribers_.remove(subscription);
 }
 
+std::chrono::steady_clock::time_point ControllerWorker::nextDue() const {
+    auto due = std::chrono::steady_clock::time_point::max();
+    for (const Subscription* subscription : subscribers_) {
+        due = std::min(due, subscription->due_);
+    }
+    return due;
+}
+
 double ControllerWorker::pollRate() const {
     double rate = 0.0;
     for (const Subscription* subscription : subscribers_) {
@@ -135,7 +140,6 @@ void ControllerWorker::run(std::function<void(kvx7::Controller&)> task, std::str
 
 void ControllerWorker::loop() {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point nextPoll = Clock::now();
     Clock::time_point nextReopen = Clock::now();
     std::unique_lock lock(mutex_);
     while (!stop_) {
@@ -159,24 +163,21 @@ void ControllerWorker::loop() {
         }
         if (rate <= 0.0) {
             wake_.wait(lock);
-            nextPoll = Clock::now();
             continue;
         }
         const Clock::time_point now = Clock::now();
-        const Clock::time_point due = controller_ ? nextPoll : std::max(nextPoll, nextReopen);
+        const Clock::time_point next = nextDue();
+        const Clock::time_point due = controller_ ? next : std::max(next, nextReopen);
         if (now < due) {
             wake_.wait_until(lock, due);
             continue;
         }
         lock.unlock();
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
         if (!controller_ && !reopen()) {
             nextReopen = Clock::now() + kReopenInterval;
         } else {
             poll();
         }
-        // The next poll a period after this one was due, unless the loop fell behind.
-        nextPoll = std::max(nextPoll + period, Clock::now() - period);
         lock.lock();
     }
 }
@@ -223,8 +224,27 @@ void ControllerWorker::publish(Sample sample) {
 }
 
 void ControllerWorker::keep(Sample sample) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
     sample.sequence = latest_.sequence + 1;
-    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    sample.seconds = std::chrono::duration<double>(now - started_).count();
+    // The sample is taken for each stream whose next one is due (within a tenth of its period,
+    // so that streams due close together share a poll), and a failure for every stream. Each
+    // stream's schedule moves on by whole periods, so that its rate holds on average whatever
+    // the others ask; one that fell a period behind (the line was held) starts again from now.
+    const bool failure = !sample.measurement && sample.busy.empty();
+    for (Subscription* subscription : subscribers_) {
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / subscription->rate_));
+        if (subscription->due_ <= now + period / 10) {
+            subscription->owed_ = sample.sequence;
+            subscription->due_ += period;
+            if (subscription->due_ <= now) {
+                subscription->due_ = now + period;
+            }
+        } else if (failure) {
+            subscription->owed_ = sample.sequence;
+        }
+    }
     sample.unixSeconds = UnixSeconds();
     sample.link = link_;
     latest_ = std::move(sample);

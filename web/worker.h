@@ -45,8 +45,8 @@ struct Sample {
 
 class ControllerWorker;
 
-// One client's stream: it wants samples at most at its rate; the worker polls at the highest
-// rate any subscriber asks for.
+// One client's stream: it gets a sample at its own rate, whatever the others ask for; the
+// worker polls when any subscriber's next sample is due.
 class Subscription {
 public:
     Subscription(ControllerWorker& worker, double rate) : worker_(worker), rate_(rate) {}
@@ -60,10 +60,14 @@ public:
     std::optional<Sample> next(std::chrono::milliseconds timeout);
 
 private:
+    friend class ControllerWorker;
     ControllerWorker& worker_;
     double rate_;
+    // With the worker's mutex held: the last sample returned, the newest one taken for this
+    // stream, and when its next one is due.
     uint64_t seen_ = 0;
-    double lastSent_ = -1e9;
+    uint64_t owed_ = 0;
+    std::chrono::steady_clock::time_point due_ = std::chrono::steady_clock::now();
 };
 
 class ControllerWorker {
@@ -117,7 +121,8 @@ private:
     bool reopen();
     void noteSuccess();
     void noteFailure(const kvx7::Error& error);
-    double pollRate() const;  // with mutex_ held
+    double pollRate() const;  // with mutex_ held: the highest rate asked for
+    std::chrono::steady_clock::time_point nextDue() const;  // with mutex_ held: the earliest subscriber's next sample
     // With mutex_ held: the time a busy sample is due while a job holds the line (max when none
     // is), and its publication.
     std::chrono::steady_clock::time_point busyDue() const;

@@ -46,7 +46,7 @@ class Broker:
     """mosquitto as an ordinary process with its own config file; persistent, so that a
     subscriber's session (and what waits for it) survives a restart."""
 
-    def __init__(self, tls=None, users=None):
+    def __init__(self, tls=None, users=None, extra=()):
         self.folder = tempfile.mkdtemp(prefix="kvx7-mqtt-broker-")
         self.port = free_port()
         lines = [f"listener {self.port} 127.0.0.1", f"user {pwd.getpwuid(os.getuid()).pw_name}",
@@ -59,6 +59,7 @@ class Broker:
             lines += ["allow_anonymous false", f"password_file {passwords}"]
         else:
             lines.append("allow_anonymous true")
+        lines += list(extra)
         if tls:
             lines += [f"cafile {tls['ca']}", f"certfile {tls['cert']}", f"keyfile {tls['key']}"]
         self.config = os.path.join(self.folder, "mosquitto.conf")
@@ -157,7 +158,7 @@ class Published(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.broker = Broker()
-        cls.service = Service("--sim", A, B, "--mqtt", cls.broker.url, "--mqtt-rate", "10", "--mqtt-allow-set")
+        cls.service = Service("--sim", A, B, "--mqtt", cls.broker.url, "--mqtt-rate", "10", "--mqtt-allow-set", "--mqtt-allow-fetch")
         cls.subscriber = Subscriber(cls.broker)
 
     @classmethod
@@ -222,6 +223,14 @@ class Published(unittest.TestCase):
         self.assertEqual((status, body["value"]), (200, 2.5))
         wait_until(lambda: (self.subscriber.last(f"kvx7/{B}/settings/out-span/2") or {}).get("value") == 2.5, what="the retained setting")
 
+    def test_whole_controller_setting_answered_with_a_null_target(self):
+        status, current = self.service.json("GET", api(B, "/settings/cmn-sampling-cycle"))
+        self.assertEqual(status, 200, current)
+        result = self.command(B, {"id": "whole-1", "name": "cmn-sampling-cycle", "value": current["value"]})
+        self.assertEqual((result["ok"], result["name"], result["target"], result["value"]), (True, "cmn-sampling-cycle", None, current["value"]), result)
+        retained = wait_until(lambda: self.subscriber.last(f"kvx7/{B}/settings/cmn-sampling-cycle"), what="the retained setting")
+        self.assertIsNone(retained["target"])
+
     def test_refused_commands_send_nothing(self):
         cases = [
             ("out of range", {"name": "out-span", "target": "1", "value": 99}, "is outside 0.1 to 9.999999"),
@@ -229,7 +238,8 @@ class Published(unittest.TestCase):
             ("no value", {"name": "out-span", "target": "1"}, 'no "value"'),
             ("not a number", {"name": "out-span", "target": "1", "value": "two"}, "a decimal number is needed"),
             ("no such setting", {"name": "out-spam", "target": "1", "value": 2.0}, "no setting or state named 'out-spam'"),
-            ("an action", {"name": "exec-mem-save", "value": 0}, "actions are not taken from the broker"),
+            ("an action", {"name": "exec-mem-save", "value": 0}, "taken from the broker only with --mqtt-allow-memory"),
+            ("a read-write action", {"name": "exec-flood-light", "target": "1", "value": 1}, "actions are not taken from the broker"),
             ("read only", {"name": "alarm-state", "target": "1", "value": 0}, "cannot be written"),
         ]
         before = len(writes_of(self.service, "WMK"))
@@ -247,6 +257,25 @@ class Published(unittest.TestCase):
         self.subscriber.client.publish(not_json, b"{not json", qos=1).wait_for_publish()
         result = wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{A}/result") if r.get("id") is None and not r["ok"]), None))
         self.assertIn("JSON object", result["detail"])
+
+    def test_memory_recording_and_calibration_refused_without_their_flags(self):
+        # Read-write rows as much as actions: what a row does decides, each refusal naming its flag.
+        cases = [
+            ("active memory", {"name": "exec-mem-change", "value": 3}, "WMC", "--mqtt-allow-memory"),
+            ("memory copy", {"name": "exec-mem-copy", "value": [0, 1, 0]}, "WSF", "--mqtt-allow-memory"),
+            ("memory initialise", {"name": "exec-mem-initialize", "value": 1}, "WIN", "--mqtt-allow-memory"),
+            ("recording", {"name": "exec-buffering", "value": 1}, "WBS", "--mqtt-allow-recording"),
+            ("calibration", {"name": "exec-caliburation", "target": "1", "value": 1}, "WCE", "--mqtt-allow-calibration"),
+            ("calibration value", {"name": "head-calib-measure-value-a", "target": "1", "value": 1.5}, "WCA", "--mqtt-allow-calibration"),
+            ("flood light", {"name": "exec-flood-light", "target": "2", "value": 2}, "WFC", "actions are not taken from the broker"),
+        ]
+        for index, (label, command, code, detail) in enumerate(cases):
+            with self.subTest(label):
+                result = self.command(A, dict(command, id=f"class-{index}"))
+                self.assertFalse(result["ok"], result)
+                self.assertIn(command["name"], result["detail"])
+                self.assertIn(detail, result["detail"])
+                self.assertEqual(writes_of(self.service, code), [], f"nothing sent for {label}")
 
     def test_recording_fetched_one_message_a_chunk(self):
         status, reply = self.service.json("PUT", api(B, "/buffer/config"),
@@ -276,37 +305,154 @@ class Published(unittest.TestCase):
         self.assertIn("100.5", half["detail"])
 
 
-class BusyLine(unittest.TestCase):
-    """A fetch through the page holds the line for seconds (replies paced at the wire's rate)
-    while the broker gets measurements and a page's stream runs."""
+class ClassFlags(unittest.TestCase):
+    """Memories and recordings allowed by their flags, calibration not."""
 
-    def test_no_busy_event_on_the_measurement_topic(self):
+    def test_each_class_taken_with_its_own_flag_only(self):
         broker = Broker()
-        serial = "SIM00004"
-        service = Service("--sim", serial, "--sim-options", "pacing=on", "--mqtt", broker.url, "--mqtt-rate", "10")
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-allow-set", "--mqtt-allow-memory", "--mqtt-allow-recording")
         subscriber = Subscriber(broker)
+        cases = [
+            # label, command, the driver's write, taken, what the controller then reports
+            ("active memory", {"name": "exec-mem-change", "value": 3}, "WMC", True, ("/settings/exec-mem-change", 3)),
+            ("recording", {"name": "exec-buffering", "value": 1}, "WBS", True, ("/buffer/status", None)),
+            ("calibration value", {"name": "head-calib-measure-value-a", "target": "1", "value": 1.5}, "WCA", False, None),
+        ]
         try:
-            record(service, serial, 20000)
-            topic = f"kvx7/{serial}/measurement"
-            wait_until(lambda: len(subscriber.on(topic)) >= 3, what="measurements")
-            streamed = []
-            listener = threading.Thread(target=read_events, args=(service, api(serial, "/stream?rate=10"), 100000),
-                                        kwargs={"timeout": 8, "into": streamed}, daemon=True)
-            listener.start()
-            status, reply = service.json("GET", api(serial, "/buffer/data?form=normal&chunk=100"))
-            self.assertEqual((status, len(reply["values"])), (200, 20000))
-            ended = time.time()
-            wait_until(lambda: any(e["t"] > ended for e in subscriber.on(topic)), what="measurements after the fetch")
-            self.assertTrue(any("busy" in e for e in streamed), "the page's stream was told the line was held")
-            events = subscriber.on(topic)
-            self.assertEqual([e for e in events if "outputs" not in e and "error" not in e], [])
-            self.assertEqual([e for e in events if "busy" in e], [])
-            sequences = [e["sequence"] for e in events]
-            self.assertEqual(sequences, list(range(sequences[0], sequences[0] + len(sequences))))
+            wait_until(lambda: subscriber.last(f"kvx7/{A}/state"), what="the service online")
+            for index, (label, command, code, taken, check) in enumerate(cases):
+                with self.subTest(label):
+                    subscriber.publish(f"kvx7/{A}/set", dict(command, id=index))
+                    result = wait_until(lambda: next((r for r in subscriber.on(f"kvx7/{A}/result") if r.get("id") == index), None),
+                                        what=f"the result of {label}")
+                    self.assertEqual(result["ok"], taken, result)
+                    self.assertEqual(len(writes_of(service, code)), 1 if taken else 0)
+                    if not taken:
+                        self.assertIn("--mqtt-allow-calibration", result["detail"])
+                    elif check[1] is not None:
+                        self.assertEqual(service.json("GET", api(A, check[0]))[1]["value"], check[1])
+                    else:
+                        self.assertEqual(service.json("GET", api(A, check[0]))[1]["recording"], 1)
         finally:
             subscriber.close()
             service.stop()
             broker.stop()
+
+
+class FailedPolls(unittest.TestCase):
+    def test_failed_poll_carries_the_fields_beside_sequence_and_t(self):
+        broker = Broker()
+        serial = "SIM00003"
+        service = Service("--sim", serial, "--sim-options", "faults=error:every=1", "--mqtt", broker.url, "--mqtt-rate", "5")
+        subscriber = Subscriber(broker)
+        try:
+            event = wait_until(lambda: next((e for e in subscriber.on(f"kvx7/{serial}/measurement") if "outputs" not in e), None),
+                               what="a failed poll")
+            # One level, as a failed command's result: error is the text, the others beside it.
+            self.assertIsInstance(event["error"], str, event)
+            self.assertTrue(event["error"].startswith("measure: "), event)
+            self.assertEqual((event["operation"], event["result"], event["result-number"], event["controller-code"]),
+                             ("measure", "KVX7_ERR_CONTROLLER", 4, 0x7F), event)
+            self.assertEqual(event["link"], "ok", "an error reply shows that the controller answers")
+            self.assertIn("sequence", event)
+        finally:
+            subscriber.close()
+            service.stop()
+            broker.stop()
+
+
+class Rates(unittest.TestCase):
+    """Each subscriber, the broker's and every page's stream, gets its own rate whatever the others ask."""
+
+    def test_each_subscriber_its_own_rate_with_page_streams_open(self):
+        broker = Broker()
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-rate", "40")
+        subscriber = Subscriber(broker)
+        topic = f"kvx7/{A}/measurement"
+        try:
+            wait_until(lambda: subscriber.on(topic), what="measurements")
+            # Two page streams whose rates share no poll pattern with the broker's: 4 s of each.
+            streams = {50: [], 15: []}
+            listeners = [threading.Thread(target=read_events, args=(service, api(A, f"/stream?rate={rate}"), 4 * rate),
+                                          kwargs={"timeout": 30, "into": events}, daemon=True) for rate, events in streams.items()]
+            for listener in listeners:
+                listener.start()
+            for listener in listeners:
+                listener.join(60)
+            start = max(events[0]["t"] for events in streams.values())
+            end = min(events[-1]["t"] for events in streams.values())
+            wait_until(lambda: subscriber.on(topic)[-1]["t"] > end, what="the broker's measurements past the streams'")
+
+            def rate(events):
+                # Measured by the service's own time stamps over the time all three were open.
+                times = [e["t"] for e in events if "outputs" in e and start <= e["t"] <= end]
+                return (len(times) - 1) / (times[-1] - times[0])
+            cases = [("broker at 40", subscriber.on(topic), 40.0), ("page at 50", streams[50], 50.0), ("page at 15", streams[15], 15.0)]
+            for label, events, expected in cases:
+                with self.subTest(label):
+                    self.assertAlmostEqual(rate(events), expected, delta=expected * 0.05)
+        finally:
+            subscriber.close()
+            service.stop()
+            broker.stop()
+
+
+class BusyLine(unittest.TestCase):
+    """A fetch holds the line for seconds (replies paced at the wire's rate) while the broker
+    gets measurements and a page's stream runs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.broker = Broker()
+        cls.serial = "SIM00004"
+        cls.service = Service("--sim", cls.serial, "--sim-options", "pacing=on", "--mqtt", cls.broker.url, "--mqtt-rate", "10",
+                              "--mqtt-allow-fetch")
+        record(cls.service, cls.serial, 20000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+        cls.broker.stop()
+
+    def setUp(self):
+        self.subscriber = Subscriber(self.broker)
+        self.topic = f"kvx7/{self.serial}/measurement"
+        wait_until(lambda: len(self.subscriber.on(self.topic)) >= 3, what="measurements")
+
+    def tearDown(self):
+        self.subscriber.close()
+
+    def test_busy_event_on_the_measurement_topic(self):
+        streamed = []
+        listener = threading.Thread(target=read_events, args=(self.service, api(self.serial, "/stream?rate=10"), 100000),
+                                    kwargs={"timeout": 8, "into": streamed}, daemon=True)
+        listener.start()
+        status, reply = self.service.json("GET", api(self.serial, "/buffer/data?form=normal&chunk=100"))
+        self.assertEqual((status, len(reply["values"])), (200, 20000))
+        ended = time.time()
+        wait_until(lambda: any(e["t"] > ended for e in self.subscriber.on(self.topic)), what="measurements after the fetch")
+        self.assertTrue(any("busy" in e for e in streamed), "the page's stream was told the line was held")
+        events = self.subscriber.on(self.topic)
+        busy = [e for e in events if "outputs" not in e and "error" not in e]
+        self.assertTrue(busy, "the broker was told the line was held, not left without a word")
+        self.assertEqual({e.get("busy") for e in busy}, {"buffer fetch"})
+        self.assertEqual([e for e in events if "busy" in e and "outputs" in e], [])
+        sequences = [e["sequence"] for e in events]
+        self.assertEqual(sequences, list(range(sequences[0], sequences[0] + len(sequences))))
+
+    def test_broker_fetch_publishes_each_chunk_as_it_is_read(self):
+        self.subscriber.publish(f"kvx7/{self.serial}/buffer/fetch", {"id": "paced", "out": "1", "form": "normal", "chunk": 2000})
+        result = wait_until(lambda: next((r for r in self.subscriber.on(f"kvx7/{self.serial}/result") if r.get("id") == "paced"), None),
+                            what="the fetch's result")
+        self.assertEqual((result["ok"], result["from"], result["to"], result["chunks"]), (True, 1, 20000, 10), result)
+        with self.subscriber.lock:
+            order = [(t, p) for t, p, _ in self.subscriber.messages]
+        chunks = [i for i, (t, p) in enumerate(order) if t.endswith("/buffer/data") and p.get("id") == "paced"]
+        self.assertEqual([order[i][1]["from"] for i in chunks], list(range(1, 20001, 2000)))
+        # Read all at once, the chunks would come one after another; read a chunk at a time,
+        # the measurements go on between them.
+        between = [p for t, p in order[chunks[0]:chunks[-1]] if t == self.topic and "outputs" in p]
+        self.assertTrue(between, "measurements between the first chunk and the last")
 
 
 class Lifecycle(unittest.TestCase):
@@ -325,9 +471,13 @@ class Lifecycle(unittest.TestCase):
         try:
             wait_until(lambda: self.subscriber.last(f"kvx7/{A}/state"), what="the service online")
             self.subscriber.publish(f"kvx7/{A}/set", {"id": "ignored", "name": "out-span", "target": "1", "value": 3.0})
-            # A fetch is taken without the flag; its answer comes after the command had reached the service.
+            # A fetch without its flag is refused, saying which; that answer comes after the command had reached the service.
             self.subscriber.publish(f"kvx7/{A}/buffer/fetch", {"id": "marker", "out": "1"})
-            wait_until(lambda: [r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "marker"], what="the fetch's answer")
+            refused, = wait_until(lambda: [r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "marker"], what="the fetch's answer")
+            self.assertFalse(refused["ok"], refused)
+            self.assertIn("--mqtt-allow-fetch", refused["detail"])
+            self.assertEqual(self.subscriber.on(f"kvx7/{A}/buffer/data"), [])
+            self.assertEqual([line for line in service.requests_sent() if "#RTS" in line or "#RLD" in line], [], "nothing asked of the buffer")
             self.assertEqual([r for r in self.subscriber.on(f"kvx7/{A}/result") if r["id"] == "ignored"], [])
             self.assertEqual(writes_of(service, "WMK"), [])
             self.assertEqual(service.json("GET", api(A, "/settings/out-span?target=1"))[1]["value"], 1.0)
@@ -337,12 +487,18 @@ class Lifecycle(unittest.TestCase):
     def test_offline_retained_on_stop_and_last_will_when_killed(self):
         service = Service("--sim", A, "--mqtt", self.broker.url)
         wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online")
+        time.sleep(1.5)  # so that a time stamp of the start cannot pass for one of the stop
+        stopping = time.time()
         self.assertEqual(service.stop(), 0)
         state = wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and self.subscriber.last(f"kvx7/{A}/state"))
-        self.assertEqual(state["reason"], "the service stopped")
+        self.assertEqual((state["reason"], state["client"]), ("the service stopped", f"test-{A}"))
+        self.assertGreaterEqual(state["t"], stopping - 0.5, "the time of the stop")
+        self.assertLessEqual(state["t"], time.time() + 0.5)
 
+        starting = time.time()
         service = Service("--sim", A, "--mqtt", self.broker.url)
         wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online", what="online again")
+        killed = time.time()
         service.process.send_signal(signal.SIGKILL)
         service.process.wait()
         late = Subscriber(self.broker)
@@ -350,8 +506,54 @@ class Lifecycle(unittest.TestCase):
             state = wait_until(lambda: (late.last(f"kvx7/{A}/state") or {}).get("state") == "offline" and late.last(f"kvx7/{A}/state"),
                                what="the last will, retained")
             self.assertEqual(state["reason"], "the service was lost")
+            # The will's time is its connection's: after this service started, before it was killed.
+            self.assertGreaterEqual(state["t"], starting - 0.5)
+            self.assertLessEqual(state["t"], killed + 0.5)
         finally:
             late.close()
+            service.stop()
+
+    def test_heartbeat_renews_the_state_and_a_stale_one_is_told_apart(self):
+        beat = 1.0
+        # A broker that saves what it keeps every second, and crashes: no will, no goodbye.
+        self.subscriber.close()
+        self.broker.stop()
+        self.broker = Broker(extra=["autosave_interval 1"])
+        self.subscriber = Subscriber(self.broker)
+        service = Service("--sim", A, "--mqtt", self.broker.url, "--mqtt-heartbeat", str(beat))
+        topic = f"kvx7/{A}/state"
+        try:
+            # The state at the start and at the first poll come close together; then the heartbeats.
+            states = wait_until(lambda: self.subscriber.on(topic)[-4:] if len(self.subscriber.on(topic)) >= 6 else None, what="six states")
+            for state in states:
+                self.assertEqual((state["state"], state["heartbeat"]), ("online", beat))
+            gaps = [b["t"] - a["t"] for a, b in zip(states, states[1:])]
+            for gap in gaps:  # a fresh t each time, about the interval promised apart
+                self.assertGreater(gap, 0.5 * beat, gaps)
+                self.assertLess(gap, 3 * beat, gaps)
+            time.sleep(1.5)  # saved at least once with the service online
+            self.broker.process.kill()
+            self.broker.process.wait()
+            service.process.send_signal(signal.SIGKILL)  # the service dies with it: no will reaches the broker
+            service.process.wait()
+            self.broker.start()
+            time.sleep(3 * beat)
+            late = Subscriber(self.broker)
+            try:
+                stale = wait_until(lambda: late.last(topic), what="the state restored by the broker")
+                self.assertEqual(stale["state"], "online", "the broker handed back what it kept")
+                self.assertLess(stale["t"] + 2 * stale["heartbeat"], time.time(), "its t shows that no heartbeat came")
+            finally:
+                late.close()
+            service = Service("--sim", A, "--mqtt", self.broker.url, "--mqtt-heartbeat", str(beat))
+            fresh = Subscriber(self.broker)
+            try:
+                live = wait_until(lambda: next((s for s in fresh.on(topic) if s["t"] + 2 * s["heartbeat"] > time.time()), None),
+                                  what="a state kept up")
+                self.assertEqual(live["state"], "online")
+            finally:
+                fresh.close()
+        finally:
             service.stop()
 
     def test_broker_stopped_and_started_again_mid_stream(self):
@@ -391,6 +593,18 @@ class Lifecycle(unittest.TestCase):
             keeper.close()
             service.stop()
         self.subscriber = Subscriber(self.broker)
+
+    def test_second_service_with_the_same_client_id_named_in_the_log(self):
+        # Two services publishing the same controller under one client id take the connection from each other.
+        first = Service("--sim", A, "--mqtt", self.broker.url)
+        second = Service("--sim", A, "--mqtt", self.broker.url)
+        try:
+            for service in (first, second):
+                line = wait_until(lambda: next((l for l in service.errors if "another client" in l), None), what="the reason logged")
+                self.assertIn(f"with the client id test-{A}", line)
+        finally:
+            first.stop()
+            second.stop()
 
     def test_credentials_in_the_address_refused(self):
         result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://user:secret@127.0.0.1:{self.broker.port}"],
@@ -444,6 +658,21 @@ class Tls(unittest.TestCase):
             subscriber.close()
         self.assertFalse(any("right-password" in line for line in service.errors))
 
+    def test_missing_or_unreadable_certificate_authority_named_with_the_reason(self):
+        unreadable = os.path.join(self.folder, "unreadable-ca.pem")
+        with open(unreadable, "w") as file:
+            file.write("not read\n")
+        os.chmod(unreadable, 0)
+        cases = [("missing", os.path.join(self.folder, "no-such-ca.pem"), "No such file or directory")]
+        if os.getuid() != 0:  # root reads whatever the mode says
+            cases.append(("unreadable", unreadable, "Permission denied"))
+        for label, path, reason in cases:
+            with self.subTest(label):
+                result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", self.url(), "--mqtt-ca", path],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"cannot read the certificate authority file {path}: {reason}", result.stderr)
+
     def test_wrong_password_refused_with_a_clear_message(self):
         service = Service("--sim", A, "--mqtt", self.url(), "--mqtt-ca", self.tls["ca"],
                           env={"KVX7_MQTT_USER": "line3", "KVX7_MQTT_PASSWORD": "wrong-password"})
@@ -459,6 +688,81 @@ class Tls(unittest.TestCase):
         self.assertFalse(any("wrong-password" in line for line in service.errors))
 
 
+def make_client_certificate(folder, paths):
+    """A certificate for this service signed by the authority of make_certificates."""
+    client = {name: os.path.join(folder, name + ".pem") for name in ("client-cert", "client-key", "client-request")}
+    run = lambda *args: subprocess.run(["openssl", *args], check=True, capture_output=True)
+    run("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=kvx7-web line3", "-keyout", client["client-key"], "-out", client["client-request"])
+    run("x509", "-req", "-in", client["client-request"], "-CA", paths["ca"], "-CAkey", paths["ca-key"], "-CAcreateserial", "-days", "2",
+        "-out", client["client-cert"])
+    os.chmod(client["client-key"], 0o600)
+    return client
+
+
+class MutualTls(unittest.TestCase):
+    """A broker that asks every client for a certificate signed by its authority."""
+
+    def test_client_certificate_taken_and_its_absence_refused(self):
+        folder = tempfile.mkdtemp(prefix="kvx7-mqtt-mtls-")
+        tls = make_certificates(folder)
+        client = make_client_certificate(folder, tls)
+        broker = Broker(tls=tls, extra=["require_certificate true"])
+        url = f"mqtts://127.0.0.1:{broker.port}/mtls"
+        subscriber = mqtt.Client(client_id="")
+        subscriber.tls_set(ca_certs=tls["ca"], certfile=client["client-cert"], keyfile=client["client-key"])
+        states = []
+        subscriber.on_message = lambda c, u, m: states.append(json.loads(m.payload.decode()))
+        subscriber.on_connect = lambda c, u, f, rc: c.subscribe(f"kvx7/{A}/state", 1)
+        subscriber.connect("127.0.0.1", broker.port)
+        subscriber.loop_start()
+        cases = [
+            # label, the service's further arguments, whether the broker takes it
+            ("with its certificate", ["--mqtt-cert", client["client-cert"], "--mqtt-key", client["client-key"]], True),
+            ("without one", [], False),
+        ]
+        try:
+            for label, extra, taken in cases:
+                with self.subTest(label):
+                    states.clear()
+                    service = Service("--sim", A, "--mqtt", url, "--mqtt-ca", tls["ca"], *extra)
+                    try:
+                        if taken:
+                            state = wait_until(lambda: next((s for s in states if s["client"] == f"mtls-{A}"), None), what="the state")
+                            self.assertEqual(state["state"], "online")
+                        else:
+                            wait_until(lambda: any("cannot connect" in l or "lost" in l for l in service.errors), what="the failure logged")
+                            self.assertEqual([s for s in states if s.get("state") == "online"], [])
+                    finally:
+                        service.stop()
+            result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://127.0.0.1:{broker.port}",
+                                     "--mqtt-cert", client["client-cert"], "--mqtt-key", client["client-key"]], capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("needs an mqtts:// address", result.stderr)
+        finally:
+            subscriber.loop_stop()
+            subscriber.disconnect()
+            broker.stop()
+
+
+class Keepalive(unittest.TestCase):
+    def test_keepalive_given_to_the_broker(self):
+        broker = Broker()
+        cases = [("seven", "7"), ("the default", None)]
+        try:
+            for label, seconds in cases:
+                with self.subTest(label):
+                    service = Service("--sim", A, "--mqtt", broker.url, *(["--mqtt-keepalive", seconds] if seconds else []))
+                    try:
+                        log = os.path.join(broker.folder, "broker.log")
+                        expected = f"as test-{A} (p2, c1, k{seconds or 10}"
+                        wait_until(lambda: expected in open(log).read(), what=expected)
+                    finally:
+                        service.stop()
+                    open(os.path.join(broker.folder, "broker.log"), "w").close()
+        finally:
+            broker.stop()
+
+
 class HostileCommands(unittest.TestCase):
     """Commands of arrays nested within each other: at most 64 levels are read (the value then
     refused as any bad value, quoted short), more are refused as a bad command however deep, and
@@ -469,7 +773,7 @@ class HostileCommands(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.broker = Broker()
-        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-allow-set")
+        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-allow-set", "--mqtt-allow-fetch")
         cls.subscriber = Subscriber(cls.broker)
         wait_until(lambda: cls.subscriber.last(f"kvx7/{A}/state"), what="the service online")
         # A recording, for a fetch that succeeds after the refused ones.
