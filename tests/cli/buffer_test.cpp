@@ -679,10 +679,18 @@ TEST_F(PacedSimulatedController, CtrlCDuringAFetchKeepsThePointsReadAndExits130)
     tool.Signal(SIGINT);
     const Outcome outcome = tool.Finish();
     EXPECT_EQ(outcome.exitCode, 130);
-    EXPECT_THAT(outcome.err, EndsWith("kvx7ctl: buffer fetch OUT1: interrupted; points 1 to 400 written to " + csv + "\n"));
+    // The fetch ends after the chunk in hand: the first (when Ctrl-C came as its progress was
+    // shown) or the second, never part of one nor the whole recording; the CSV holds what the
+    // message says.
+    std::smatch kept;
+    const std::string err = outcome.err;
+    ASSERT_TRUE(std::regex_search(err, kept, std::regex("kvx7ctl: buffer fetch OUT1: interrupted; points 1 to (200|400) written to (.*)\n$")))
+        << err;
+    EXPECT_EQ(kept[2].str(), csv);
+    const std::size_t points = std::stoul(kept[1].str());
     const std::vector<std::string> lines = Lines(ReadFile(csv));
-    ASSERT_EQ(lines.size(), 401u);  // the chunk in hand when Ctrl-C came is read to its end
-    for (std::size_t point = 1; point <= 400; ++point) {
+    ASSERT_EQ(lines.size(), points + 1);
+    for (std::size_t point = 1; point <= points; ++point) {
         EXPECT_THAT(lines[point], StartsWith(std::to_string(point) + ","));
     }
 }
