@@ -102,7 +102,7 @@ def page():
         wait.until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == str(POINTS))
         fetched = time.monotonic() - started
         draw = int(driver.find_element(By.ID, "buffer-chart").get_attribute("data-draw-ms"))
-        goal(f"{POINTS} points drawn after arrival", draw < 1000, f"{draw} ms to draw ({fetched:.1f} s fetch and draw in all)")
+        goal(f"{POINTS:,} points drawn after arrival".replace(",", " "), draw < 1000, f"{draw} ms to draw ({fetched:.1f} s fetch and draw in all)")
     finally:
         driver.quit()
         service.stop()
