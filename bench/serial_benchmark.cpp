@@ -2,7 +2,6 @@
 // of the same bytes over the same kind of pseudo-terminal with a trivial echo process.
 // Goals: an integer read costs at most 1.3 times the bare round trip of its 11 and 15 bytes;
 // a normal read of the 96 000 points a controller holds runs at least 20 times faster than the wire at 921 600 baud.
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "KVX7_DLL64.h"
+#include "benchmark_main.h"
 #include "serial/simulator_process.h"
 
 namespace {
@@ -192,10 +192,9 @@ BENCHMARK(BareRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(LibraryIntegerRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(NormalRead96000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class GoalReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public kvx7::bench::CountingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+    void Record(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.counters.count("times_wire_rate") != 0) {
                 timesWire_ = run.counters.at("times_wire_rate");
@@ -205,7 +204,7 @@ public:
             }
         }
     }
-    bool Summarize() const {
+    bool Summarize() const override {
         bool met = true;
         const auto bare = perCall_.find("BareRoundTrip/real_time");
         const auto library = perCall_.find("LibraryIntegerRead/real_time");
@@ -230,10 +229,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.Summarize();
-    benchmark::Shutdown();
-    return met ? 0 : 1;
+    return kvx7::bench::RunBenchmarks(argc, argv, reporter);
 }

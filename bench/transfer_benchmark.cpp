@@ -2,14 +2,13 @@
 // answers at once, compared with the time the same bytes take on the wire at 921 600 baud
 // (10 bits a byte). Goals: at most 0.5 % of the wire time for each, and a cost per reply
 // byte at 99 999 points at most 1.5 times the cost at 1 000 points.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "KVX7_DLL64.h"
+#include "benchmark_main.h"
 #include "instant_driver.h"
 
 namespace {
@@ -149,17 +148,16 @@ BENCHMARK(LimitRead)->Arg(1000)->Arg(96000)->Unit(benchmark::kMillisecond);
 BENCHMARK(IntegerRead)->Unit(benchmark::kMicrosecond);
 
 // Prints the runs as usual, then how each stands against the goals.
-class GoalReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public kvx7::bench::CountingReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+    void Record(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.benchmark_name();
             percent_[name] = run.counters.at("pct_of_wire");
             perByte_[name] = run.counters.at("ns_per_reply_byte");
         }
     }
-    bool Summarize() const {
+    bool Summarize() const override {
         bool met = true;
         std::printf("\nGoal: at most 0.5 %% of the wire time\n");
         for (const auto& [name, percent] : percent_) {
@@ -192,10 +190,6 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.Summarize();
-    benchmark::Shutdown();
-    return met ? 0 : 1;
+    return kvx7::bench::RunBenchmarks(argc, argv, reporter);
 }

@@ -37,6 +37,18 @@ configure_and_build() {
     cmake --build "$ROOT/build/$dir" -j "$JOBS"
 }
 
+# The Release trees. scripts/build installs from both; scripts/bench uses the Linux one and
+# scripts/package zips the Windows one, each configured with the same options so that the one
+# run second builds nothing. The Windows tree keeps -g for the package's debug zip (scripts/build
+# installs it stripped).
+build_release_linux() {
+    configure_and_build release-linux -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DKVX7_BUILD_BENCHMARKS=ON
+}
+build_release_windows() {
+    configure_and_build release-windows -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DCMAKE_C_FLAGS=-g -DCMAKE_CXX_FLAGS=-g \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+}
+
 # Wine keeps its own prefix inside the build folder; it is made once, before tests run in
 # parallel.
 prepare_wine() {

@@ -7,8 +7,9 @@
 - the same setting read written by hand with pyserial over the same pty, as users do without
   the package: its ratio to the C read is reported.
 
-Usage: bench_package.py BUILD_DIR (a build with -DKVX7_BUILD_BENCHMARKS=ON). Exits nonzero when
-a goal is missed.
+Usage: bench_package.py [--quick] BUILD_DIR (a build with -DKVX7_BUILD_BENCHMARKS=ON). Exits
+nonzero when a goal is missed. --quick does each once (one read, one fetch, one round) and
+fails only when one of them cannot run: one pass on a loaded machine says nothing of speed.
 """
 
 from __future__ import annotations
@@ -24,7 +25,7 @@ FETCHES = 10
 ROUNDS = 3
 
 
-def best_per_call(call, count: int, rounds: int = 5) -> float:
+def best_per_call(call, count: int, rounds: int) -> float:
     """Microseconds a call, the best of several rounds."""
     best = float("inf")
     for _ in range(rounds):
@@ -43,7 +44,13 @@ def bcc(body: bytes) -> bytes:
 
 
 def main() -> int:
-    build = Path(sys.argv[1]).resolve()
+    quick = "--quick" in sys.argv[1:]
+    arguments = [a for a in sys.argv[1:] if a != "--quick"]
+    if len(arguments) != 1:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = Path(arguments[0]).resolve()
+    reads, fetches, rounds, best_of = (1, 1, 1, 1) if quick else (READS, FETCHES, ROUNDS, 5)
     reference = build / "python" / "kvx7_python_reference"
     simulator_program = build / "sim" / "kvx7-sim"
     os.environ["KVX7_LIBRARY"] = str(build / "src" / "libKVX7_DLL64.so")
@@ -63,11 +70,11 @@ def main() -> int:
         path = sim.stdout.readline().rsplit(" on ", 1)[1].strip()
         kvx7.serial_port("BENCH0001", path)
         request = b"%EE#RAV3" + bcc(b"%EE#RAV3") + b"\r"
-        for _ in range(ROUNDS):
-            reference_run = subprocess.run([str(reference), "read", "BENCH0001", str(READS)], check=True, capture_output=True, text=True)
+        for _ in range(rounds):
+            reference_run = subprocess.run([str(reference), "read", "BENCH0001", str(reads)], check=True, capture_output=True, text=True)
             c_read = min(c_read, float(reference_run.stdout))
             with kvx7.open(serial="BENCH0001") as ctl:
-                package_read = min(package_read, best_per_call(lambda: ctl.get("out-average-times", out=1), READS))
+                package_read = min(package_read, best_per_call(lambda: ctl.get("out-average-times", out=1), reads, best_of))
             with serial.Serial(path, 921600, timeout=1) as port:
 
                 def by_hand() -> int:
@@ -78,7 +85,7 @@ def main() -> int:
                         raise RuntimeError(f"unexpected reply {reply!r}")
                     return int(reply[7:12])
 
-                pyserial_read = min(pyserial_read, best_per_call(by_hand, READS))
+                pyserial_read = min(pyserial_read, best_per_call(by_hand, reads, best_of))
     finally:
         sim.terminate()
         sim.wait()
@@ -90,14 +97,15 @@ def main() -> int:
         ctl.configure_buffering(mode=0, store_num=96000)
         ctl.start_buffering()
         ctl.wait_until_stopped(poll=0.02)
-        for _ in range(ROUNDS):
-            reference_run = subprocess.run([str(reference), "fetch", "BENCH0002", str(FETCHES)], check=True, capture_output=True, text=True)
+        for _ in range(rounds):
+            reference_run = subprocess.run([str(reference), "fetch", "BENCH0002", str(fetches)], check=True, capture_output=True, text=True)
             cxx_fetch = min(cxx_fetch, float(reference_run.stdout))
-            for _ in range(FETCHES):
+            for _ in range(fetches):
                 start = time.perf_counter()
                 points = ctl.fetch(out=1, form="binary", start=1, stop=96000, chunk=1000)
                 package_fetch = min(package_fetch, (time.perf_counter() - start) * 1e3)
-                assert points.size == 96000
+                if points.size != 96000:
+                    raise RuntimeError(f"fetched {points.size} points of 96000")
 
     read_ratio = package_read / c_read
     fetch_ratio = package_fetch / cxx_fetch
@@ -109,6 +117,9 @@ def main() -> int:
           f"{fetch_ratio:.2f} x (goal at most 1.1)  {'met' if fetch_met else 'MISSED'}")
     print(f"  the same read by hand with pyserial  {pyserial_read:8.1f} us   {pyserial_read / c_read:.2f} x the C read, "
           f"{pyserial_read / package_read:.2f} x the package's")
+    if quick:
+        print("  (--quick: one pass each; the goals are not judged)")
+        return 0
     return 0 if read_met and fetch_met else 1
 
 

@@ -3,7 +3,10 @@ each, every message at QoS 1 to one subscriber; reports whether all arrived, the
 controller reached, and the latency from the message's time stamp to the subscriber (median
 and 99th percentile). Goal: every message delivered, the 99th percentile under 20 ms.
 
-    /usr/bin/python3 web/bench/mqtt_bench.py build/bench/web/kvx7-web"""
+    /usr/bin/python3 web/bench/mqtt_bench.py [--quick] build/release-linux/web/kvx7-web
+
+--quick measures for a second and fails only when a controller's messages never arrive: one
+short pass on a loaded machine says nothing of speed, so the goal is printed but not judged."""
 
 import json
 import os
@@ -22,8 +25,9 @@ import time
 import paho.mqtt.client as mqtt
 
 SERIALS = ["SIM00001", "SIM00002", "SIM00003", "SIM00004"]
+QUICK = "--quick" in sys.argv[1:]
 RATE = 250
-SECONDS = 10.0
+SECONDS = 1.0 if QUICK else 10.0
 GOAL_P99_MS = 20.0
 
 
@@ -34,7 +38,7 @@ def free_port():
 
 
 def main():
-    web = sys.argv[1]
+    web = [a for a in sys.argv[1:] if a != "--quick"][0]
     folder = tempfile.mkdtemp(prefix="kvx7-mqtt-bench-")
     port = free_port()
     config = os.path.join(folder, "mosquitto.conf")
@@ -104,6 +108,9 @@ def main():
         met = ok and p99 < GOAL_P99_MS
         print(f"mqtt latency, time stamp to subscriber: median {median:.2f} ms, 99th percentile {p99:.2f} ms "
               f"(goal: all delivered at QoS 1, 99th percentile under {GOAL_P99_MS:.0f} ms) {'met' if met else 'MISSED'}")
+        if QUICK:
+            print("mqtt: (--quick: one short pass; the goal is not judged)")
+            return 0 if all(received[serial] for serial in SERIALS) else 1
         return 0 if met else 1
     finally:
         if service is not None:

@@ -9,22 +9,28 @@ missed:
   - 200 streams at 20 updates a second and 100 connections that never send (opened again as
     the service closes them): a new client has the page and the controllers' list within 1 s,
     every stream keeps its rate, and the service's memory stays under 200 MB.
-usage: web_bench.py KVX7_WEB"""
+usage: web_bench.py [--quick] KVX7_WEB
+--quick: each part once at its smallest (two clients for a second, ten streams, 1 000 points)
+and only a part that cannot run fails: one short pass on a loaded machine says nothing of
+speed, so the goals are printed but not judged."""
 
 import os
 import sys
 import threading
 import time
 
+QUICK = "--quick" in sys.argv[1:]
+ARGUMENTS = [a for a in sys.argv[1:] if a != "--quick"]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
-os.environ.setdefault("KVX7_WEB", sys.argv[1] if len(sys.argv) > 1 else "")
+os.environ.setdefault("KVX7_WEB", ARGUMENTS[0] if ARGUMENTS else "")
 
 from conn_test import RawStreams, idle_connections, raise_descriptor_limit  # noqa: E402
 from support import Service, api, read_events  # noqa: E402
 
-CLIENTS = 10
+CLIENTS = 2 if QUICK else 10
 RATE = 50
-SECONDS = 6
+SECONDS = 1 if QUICK else 6
+POINTS = 1000 if QUICK else 96000
 missed = []
 
 
@@ -83,7 +89,7 @@ def page():
         base = api("SIM00001")
         for name, value in (("cmn-sampling-cycle", 0),):
             service.json("PUT", base + f"/settings/{name}", {"value": value})
-        service.json("PUT", base + "/buffer/config", {"buffer-store-num": 96000, "buffering-rate": 0, "buffer-self-stop": 1})
+        service.json("PUT", base + "/buffer/config", {"buffer-store-num": POINTS, "buffering-rate": 0, "buffer-self-stop": 1})
         service.json("POST", base + "/buffer/start", {})
         deadline = time.monotonic() + 120
         while not service.json("GET", base + "/buffer/status")[1]["stopped"] and time.monotonic() < deadline:
@@ -95,10 +101,10 @@ def page():
         wait.until(lambda d: "stopped" in d.find_element(By.ID, "buffer-status").text)
         started = time.monotonic()
         driver.find_element(By.ID, "buffer-fetch").click()
-        wait.until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "96000")
+        wait.until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == str(POINTS))
         fetched = time.monotonic() - started
         draw = int(driver.find_element(By.ID, "buffer-chart").get_attribute("data-draw-ms"))
-        goal("96 000 points drawn after arrival", draw < 1000, f"{draw} ms to draw ({fetched:.1f} s fetch and draw in all)")
+        goal(f"{POINTS:,} points drawn after arrival".replace(",", " "), draw < 1000, f"{draw} ms to draw ({fetched:.1f} s fetch and draw in all)")
     finally:
         driver.quit()
         service.stop()
@@ -113,7 +119,7 @@ def memory_kb(pid, field):
 
 
 def many_clients():
-    streams_count, idle_count, rate, window = 200, 100, 20, 5
+    streams_count, idle_count, rate, window = (10, 5, 20, 1) if QUICK else (200, 100, 20, 5)
     raise_descriptor_limit()
     service = Service("--sim", "SIM00001")
     streams = None
@@ -162,7 +168,7 @@ def many_clients():
         got = [b - a for a, b in zip(before, after)]
         expected = rate * elapsed
         worst = max(max(t) for t in times.values())
-        goal("new client, 200 streams + 100 idle", answered == streams_count and worst < 1.0,
+        goal(f"new client, {streams_count} streams + {idle_count} idle", answered == streams_count and worst < 1.0,
              f"page max {max(times['/']) * 1000:.0f} ms, API max {max(times['/api/v1/controllers']) * 1000:.0f} ms ({answered} streams)")
         goal("every stream keeps its rate", min(got) >= 0.95 * expected and not any(streams.ended),
              f"{min(got)}-{max(got)} updates each in {elapsed:.1f} s at {rate}/s")
@@ -181,4 +187,7 @@ streaming()
 many_clients()
 page()
 print(f"web: goals missed: {', '.join(missed) or 'none'}")
+if QUICK:
+    print("web: (--quick: one short pass each; the goals are not judged)")
+    sys.exit(0)
 sys.exit(1 if missed else 0)
