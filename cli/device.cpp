@@ -183,6 +183,14 @@ kvx7::Controller OpenController(const Selection& selection, const Link& link) {
     controller->setBlockCheck(link.bcc);
     controller->setReadRetries(link.retries);
     readRetries = link.retries;
+    // The reads the API sends again itself (statuses, chunks of a fetch or of limit data) are
+    // said as a setting's are, by the row's name or else the export's: "kvx7ctl: exec-buffering:
+    // no answer; sending it again (1 of 3)", "kvx7ctl: KVX7_GetBufferDataNormal: ...".
+    controller->setRetryNotice([](const kvx7::Error& error, unsigned attempt, unsigned retries) {
+        const kvx7::Entry* entry = kvx7::FindEntry(error.operation());
+        ReportNote((entry != nullptr ? std::string(entry->name()) : error.operation()) + ": " + LineFailureText(error) +
+                   "; sending it again (" + std::to_string(attempt) + " of " + std::to_string(retries) + ")");
+    });
     try {
         controller->setTimeouts(std::chrono::milliseconds(link.timeoutMs), std::chrono::milliseconds(link.timeoutMs));
     } catch (const kvx7::Error& error) {
@@ -243,7 +251,14 @@ FailureFields ErrorFields(const std::string& operation, const kvx7::Error& error
     return fields;
 }
 
-void UseJsonErrors(bool json) { jsonErrors = json; }
+void UseJsonErrors(bool json) {
+    jsonErrors = json;
+    // The driver's own lines (its warnings, the frame trace) come as JSON objects too, so that
+    // stderr carries nothing but JSON.
+    if (json) {
+        SetVariable("FTD2XX_MESSAGES", "json");
+    }
+}
 void UseQuiet(bool quiet) { quietNotes = quiet; }
 
 void ReportNote(const std::string& text) {

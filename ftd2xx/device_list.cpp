@@ -1,5 +1,7 @@
 #include "device_list.h"
 
+#include "driver_messages.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -191,7 +193,7 @@ public:
             std::vector<std::string> errors;
             devices_ = parser_(value, errors);
             for (const std::string& error : errors) {
-                std::fprintf(stderr, "ftd2xx: %s: %s\n", name_, error.c_str());
+                DriverWarning(std::string(name_) + ": " + error);
             }
             value_ = value;
             parsed_ = true;
@@ -255,8 +257,7 @@ std::vector<DeviceEntry> ListedDevices() {
             listed = listed || device.serial == port.serial;
         }
         if (listed) {
-            std::fprintf(stderr, "ftd2xx: FTD2XX_PORTS: %s is already a virtual controller; port %s not listed\n", port.serial.c_str(),
-                         port.path.c_str());
+            DriverWarning("FTD2XX_PORTS: " + port.serial + " is already a virtual controller; port " + port.path + " not listed");
             continue;
         }
         devices.push_back(port);

@@ -1,5 +1,8 @@
 #include "frame_trace.h"
 
+#include "driver_messages.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +28,7 @@ struct TraceSink {
         file = std::fopen(target, "a");
         owned = file != nullptr;
         if (file == nullptr) {
-            std::fprintf(stderr, "ftd2xx: FTD2XX_TRACE: cannot open '%s' for writing; frame trace off\n", target);
+            DriverWarning("FTD2XX_TRACE: cannot open '" + std::string(target) + "' for writing; frame trace off");
         }
     }
     ~TraceSink() {
@@ -71,11 +74,14 @@ void TraceFrame(std::string_view serial, std::string_view kind, std::string_view
     const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     const long long dayMicros = now % (86400LL * 1000000);
     const std::string shown = ShowBytes(bytes);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02lld:%02lld:%02lld.%06lld ", dayMicros / 3600000000LL, dayMicros / 60000000LL % 60,
+                  dayMicros / 1000000 % 60, dayMicros % 1000000);
+    std::string padded(kind);
+    padded.resize(std::max<std::size_t>(padded.size(), 7), ' ');
+    const std::string line = stamp + std::string(serial) + " " + padded + " " + shown;
     std::lock_guard guard(sink.lock);
-    std::fprintf(sink.file, "%02lld:%02lld:%02lld.%06lld %.*s %-7.*s %s\n", dayMicros / 3600000000LL, dayMicros / 60000000LL % 60,
-                 dayMicros / 1000000 % 60, dayMicros % 1000000, static_cast<int>(serial.size()), serial.data(),
-                 static_cast<int>(kind.size()), kind.data(), shown.c_str());
-    std::fflush(sink.file);
+    WriteLine(sink.file, "trace", line);
 }
 
 }  // namespace ftd2xx

@@ -1,5 +1,7 @@
 #include "serial_port.h"
 
+#include "driver_messages.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -224,10 +226,8 @@ void SerialPort::RequestLowLatency() {
     std::ifstream timer("/sys/class/tty/" + name + "/device/latency_timer");
     int milliseconds = 0;
     if (timer >> milliseconds && milliseconds > 1) {
-        std::fprintf(stderr,
-                     "ftd2xx: %s (%s): latency timer is %d ms; each reply waits that long. Set it to 1 "
-                     "(see the README: udev rule for latency_timer)\n",
-                     serial_.c_str(), path_.c_str(), milliseconds);
+        DriverWarning(serial_ + " (" + path_ + "): latency timer is " + std::to_string(milliseconds) +
+                      " ms; each reply waits that long. Set it to 1 (see the README: udev rule for latency_timer)");
     }
 }
 

@@ -286,6 +286,15 @@ public:
     // have carried out one whose reply was lost.
     void setReadRetries(unsigned retries) { State("setReadRetries").readRetries = retries; }
     unsigned readRetries() const { return State("readRetries").readRetries; }
+    // Called before a read is sent again, with the failure, the attempt to come (1 to the
+    // retries) and the retries allowed, so that a front end can say so ("sending it again (1 of
+    // 3)"); on the thread of the call, while it holds the controller. Empty: none.
+    using RetryNotice = std::function<void(const Error& failure, unsigned attempt, unsigned retries)>;
+    void setRetryNotice(RetryNotice notice) {
+        Open& open = State("setRetryNotice");
+        const std::lock_guard<std::recursive_mutex> turn(open.turn);
+        open.retryNotice = std::move(notice);
+    }
 
     // ---- Settings and states by catalogue row ----
     // One value of a row at a target (kWhole for rows without one). A target of the wrong kind,
@@ -601,6 +610,7 @@ private:
         // Atomic, as they may be set on one thread while a call on another reads them.
         std::atomic<unsigned char> bcc{1};
         std::atomic<unsigned> readRetries{0};
+        RetryNotice retryNotice;  // set and read while holding turn
         // Recursive only for a call made from the progress callback of a buffered read, which
         // runs while the read holds the lock; the operations themselves never nest it.
         std::recursive_mutex turn;
@@ -619,8 +629,12 @@ private:
             try {
                 return exchange();
             } catch (const Error& error) {
-                if (attempt >= state_->readRetries || !LineFailure(error)) {
+                const unsigned retries = state_->readRetries;
+                if (attempt >= retries || !LineFailure(error)) {
                     throw;
+                }
+                if (state_->retryNotice) {
+                    state_->retryNotice(error, attempt + 1, retries);
                 }
             }
         }

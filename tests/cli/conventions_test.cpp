@@ -307,6 +307,38 @@ TEST(LineFaults, TheMessagePointsAtTheTraceAndTheTraceShowsTheExchange) {
 }
 
 // --json: a failure is one JSON object on stderr with the message's fields.
+// Under --json stderr carries nothing but JSON, the driver's own lines included: its warning
+// about a bad FTD2XX_PORTS entry and the frame trace come as objects; without --json as text.
+TEST(JsonErrors, TheDriversLinesAreJsonToo) {
+    const std::vector<std::string> environment = {"FTD2XX_PORTS=SER0001"};  // no '=PATH': the driver warns
+    const Outcome json = RunTool({"--json", "--trace", "--sim", "get", "cmn-sampling-cycle"}, environment);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const std::vector<std::string> lines = Lines(json.err);
+    std::size_t warnings = 0;
+    std::size_t exchanged = 0;  // requests and replies
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(nlohmann::json::accept(line)) << line;
+        const nlohmann::json object = nlohmann::json::parse(line);
+        ASSERT_TRUE(object.is_object() && object.size() == 1) << line;
+        if (object.contains("warning")) {
+            EXPECT_THAT(object["warning"].get<std::string>(), StartsWith("ftd2xx: FTD2XX_PORTS: entry 'SER0001' ignored: "));
+            ++warnings;
+        } else {
+            ASSERT_TRUE(object.contains("trace")) << line;
+            const std::string trace = object["trace"].get<std::string>();
+            EXPECT_THAT(trace, ::testing::ContainsRegex("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 (purge|request|reply) "));
+            exchanged += trace.find(" request ") != std::string::npos || trace.find(" reply ") != std::string::npos;
+        }
+    }
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(exchanged, 2u);  // the read's request and its reply
+
+    const Outcome text = RunTool({"--trace", "--sim", "get", "cmn-sampling-cycle"}, environment);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_THAT(text.err, StartsWith("ftd2xx: FTD2XX_PORTS: entry 'SER0001' ignored: "));
+    EXPECT_THAT(text.err, ::testing::ContainsRegex("\n[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 request %EE#"));
+}
+
 TEST(JsonErrors, AFailureIsOneObjectWithTheMessagesFields) {
     struct Case {
         std::vector<std::string> arguments;
@@ -370,7 +402,8 @@ TEST(Retries, AReadIsSentAgainAfterADroppedReplyAndAWriteIsNot) {
     };
     const Read reads[] = {
         {{"get", "out-span"}, "kvx7ctl: get out-span OUT2: no answer; sending it again (1 of 1)", 1},
-        {{"buffer", "status"}, "", 0},
+        // The status's four reads, sent again by the API: each said with the row it reads.
+        {{"buffer", "status"}, "kvx7ctl: exec-buffering: no answer; sending it again (1 of 1)", 3},
         // The active memory is read first (answered), then each of the 140 values (each dropped once).
         {{"backup", "-"}, "kvx7ctl: backup head-setup-mode head A: no answer; sending it again (1 of 1)", 140},
     };

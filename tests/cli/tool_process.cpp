@@ -13,7 +13,7 @@ namespace kvx7::cli_test {
 namespace {
 
 bool IsDriverVariable(const std::string& entry) {
-    for (const char* name : {"FTD2XX_VIRTUAL=", "FTD2XX_PORTS=", "FTD2XX_TRACE=", "KVX7_SERIAL="}) {
+    for (const char* name : {"FTD2XX_VIRTUAL=", "FTD2XX_PORTS=", "FTD2XX_TRACE=", "FTD2XX_MESSAGES=", "KVX7_SERIAL="}) {
         if (entry.compare(0, std::strlen(name), name) == 0) {
             return true;
         }
