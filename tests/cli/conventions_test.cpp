@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <atomic>
 #include <thread>
 
@@ -326,7 +327,7 @@ TEST(JsonErrors, TheDriversLinesAreJsonToo) {
         } else {
             ASSERT_TRUE(object.contains("trace")) << line;
             const std::string trace = object["trace"].get<std::string>();
-            EXPECT_THAT(trace, ::testing::ContainsRegex("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 (purge|request|reply) "));
+            EXPECT_TRUE(std::regex_search(trace, std::regex("^[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 (purge|request|reply) "))) << trace;
             exchanged += trace.find(" request ") != std::string::npos || trace.find(" reply ") != std::string::npos;
         }
     }
@@ -336,7 +337,7 @@ TEST(JsonErrors, TheDriversLinesAreJsonToo) {
     const Outcome text = RunTool({"--trace", "--sim", "get", "cmn-sampling-cycle"}, environment);
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_THAT(text.err, StartsWith("ftd2xx: FTD2XX_PORTS: entry 'SER0001' ignored: "));
-    EXPECT_THAT(text.err, ::testing::ContainsRegex("\n[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 request %EE#"));
+    EXPECT_TRUE(std::regex_search(text.err, std::regex("\n[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} SIM00001 request %EE#"))) << text.err;
 }
 
 TEST(JsonErrors, AFailureIsOneObjectWithTheMessagesFields) {
