@@ -5,6 +5,7 @@ API, a value out of range shows the limits and sends nothing, a recording is mad
 and plotted with all its points, a restore preview lists the differences, and a failure is
 logged with its operation. Screenshots of each screen go to KVX7_WEB_SCREENSHOTS."""
 
+import contextlib
 import json
 import os
 import re
@@ -48,6 +49,19 @@ def shared_browser():
     if not _shared:
         _shared.append(browser())
     return _shared[0]
+
+
+@contextlib.contextmanager
+def own_tab():
+    """A tab of the shared browser for one test, closed after it, the browser back on its first."""
+    driver = shared_browser()
+    home = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    try:
+        yield driver
+    finally:
+        driver.close()
+        driver.switch_to.window(home)
 
 
 def tearDownModule():
@@ -532,114 +546,102 @@ class Connection(unittest.TestCase):
     """The stream lost and back: the service stopped, then started again on its port."""
 
     def test_lost_stream_shows_at_once_and_comes_back_on_its_own(self):
-        driver = shared_browser()
-        home = driver.current_window_handle
         service = Service(env={"FTD2XX_VIRTUAL": A})
         port = service.port
-        driver.switch_to.new_window("tab")
-        try:
-            driver.get(f"http://{service.address}/")
-            wait = WebDriverWait(driver, 20)
-            wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
-            banner = driver.find_element(By.ID, "connection-banner")
-            self.assertFalse(banner.is_displayed())
-            self.assertNotIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
-            service.stop()
-            WebDriverWait(driver, 10).until(lambda d: banner.is_displayed())
-            self.assertIn("lost", banner.text)
-            self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
-            value = driver.find_element(By.ID, "out1-value")
-            self.assertRegex(value.value_of_css_property("color"), GREY_VALUE)
-            for lamp in ("out1-go", "out2-go", "out1-high", "out1-low"):
-                self.assertNotEqual(driver.find_element(By.ID, lamp).value_of_css_property("background-color"), "rgb(20, 108, 46)", lamp)
-            self.assertNotEqual(driver.find_element(By.ID, "link").text, "ok")
-            self.assertFalse(values_move(driver, 2), "a lost stream's values stand still")
-            driver.save_screenshot(os.path.join(SHOTS, "connection-lost.png"))
-            service = Service(env={"FTD2XX_VIRTUAL": A}, port=port)
-            WebDriverWait(driver, 20).until(lambda d: not banner.is_displayed())
-            self.assertTrue(values_move(driver), "the values are live again")
-            self.assertNotIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
-            self.assertNotRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
-            self.assertEqual(driver.find_element(By.ID, "link").text, "ok")
-            driver.save_screenshot(os.path.join(SHOTS, "connection-back.png"))
-        finally:
-            driver.close()
-            driver.switch_to.window(home)
-            service.stop()
+        with own_tab() as driver:
+            try:
+                driver.get(f"http://{service.address}/")
+                wait = WebDriverWait(driver, 20)
+                wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
+                banner = driver.find_element(By.ID, "connection-banner")
+                self.assertFalse(banner.is_displayed())
+                self.assertNotIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+                service.stop()
+                WebDriverWait(driver, 10).until(lambda d: banner.is_displayed())
+                self.assertIn("lost", banner.text)
+                self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+                value = driver.find_element(By.ID, "out1-value")
+                self.assertRegex(value.value_of_css_property("color"), GREY_VALUE)
+                for lamp in ("out1-go", "out2-go", "out1-high", "out1-low"):
+                    self.assertNotEqual(driver.find_element(By.ID, lamp).value_of_css_property("background-color"), "rgb(20, 108, 46)", lamp)
+                self.assertNotEqual(driver.find_element(By.ID, "link").text, "ok")
+                self.assertFalse(values_move(driver, 2), "a lost stream's values stand still")
+                driver.save_screenshot(os.path.join(SHOTS, "connection-lost.png"))
+                service = Service(env={"FTD2XX_VIRTUAL": A}, port=port)
+                WebDriverWait(driver, 20).until(lambda d: not banner.is_displayed())
+                self.assertTrue(values_move(driver), "the values are live again")
+                self.assertNotIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+                self.assertNotRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
+                self.assertEqual(driver.find_element(By.ID, "link").text, "ok")
+                driver.save_screenshot(os.path.join(SHOTS, "connection-back.png"))
+            finally:
+                service.stop()
 
     def test_stream_refused_with_401_shows_lost(self):
-        driver = shared_browser()
-        home = driver.current_window_handle
         service = Service("--token", "first0token0for0the0test", env={"FTD2XX_VIRTUAL": A})
         port = service.port
-        driver.switch_to.new_window("tab")
-        try:
-            driver.get(f"http://{service.address}/?token=first0token0for0the0test")
-            WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
-            banner = driver.find_element(By.ID, "connection-banner")
-            self.assertFalse(banner.is_displayed())
-            # The same port served again with another token: the page's cookie no longer opens the stream.
-            service.stop()
-            service = Service("--token", "another0token0entirely0", env={"FTD2XX_VIRTUAL": A}, port=port)
-            WebDriverWait(driver, 20).until(lambda d: banner.is_displayed() and "401" in banner.text)
-            self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
-            self.assertRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
-            self.assertFalse(values_move(driver, 2))
-            driver.save_screenshot(os.path.join(SHOTS, "connection-refused.png"))
-        finally:
-            driver.close()
-            driver.switch_to.window(home)
-            service.stop()
+        with own_tab() as driver:
+            try:
+                driver.get(f"http://{service.address}/?token=first0token0for0the0test")
+                WebDriverWait(driver, 20).until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
+                banner = driver.find_element(By.ID, "connection-banner")
+                self.assertFalse(banner.is_displayed())
+                # The same port served again with another token: the page's cookie no longer opens the stream.
+                service.stop()
+                service = Service("--token", "another0token0entirely0", env={"FTD2XX_VIRTUAL": A}, port=port)
+                WebDriverWait(driver, 20).until(lambda d: banner.is_displayed() and "401" in banner.text)
+                self.assertIn("stale", driver.find_element(By.ID, "screen-live").get_attribute("class"))
+                self.assertRegex(driver.find_element(By.ID, "out1-value").value_of_css_property("color"), GREY_VALUE)
+                self.assertFalse(values_move(driver, 2))
+                driver.save_screenshot(os.path.join(SHOTS, "connection-refused.png"))
+            finally:
+                service.stop()
 
 
 class BusyLine(unittest.TestCase):
     """A fetch holding the line: the live view says so and its plot breaks there."""
 
     def test_live_view_says_the_line_is_busy_during_a_fetch(self):
-        driver = shared_browser()
-        home = driver.current_window_handle
         service = Service(env={"FTD2XX_VIRTUAL": f"{A}:pacing=on"})
-        driver.switch_to.new_window("tab")
-        try:
-            driver.get(f"http://{service.address}/")
-            wait = WebDriverWait(driver, 30)
-            wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
-            busy = driver.find_element(By.ID, "live-busy")
-            self.assertFalse(busy.is_displayed())
-            config = {"buffer-store-num": 40000, "buffering-rate": 0, "buffering-mode": 0, "buffering-type": 0,
-                      "buffer-trigger-point": 1, "buffer-self-stop": 1}
-            self.assertEqual(service.json("PUT", api(A, "/buffer/config"), config)[0], 200)
-            self.assertEqual(service.json("POST", api(A, "/buffer/start"), {})[0], 200)
-            WebDriverWait(driver, 60).until(lambda d: service.json("GET", api(A, "/buffer/status"))[1]["stopped"])
-            # The line is free between the fetch's chunks, so the note may come and go: each time
-            # it is shown is written down as it happens (its text, and whether the values were greyed).
-            driver.execute_script("""
-                window.busyShown = [];
-                const note = document.getElementById('live-busy');
-                new MutationObserver(() => {
-                  if (!note.hidden && getComputedStyle(note).display !== 'none') {
-                    window.busyShown.push([note.textContent, document.getElementById('screen-live').classList.contains('stale')]);
-                  }
-                }).observe(note, { attributes: true, childList: true, characterData: true, subtree: true });""")
-            driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="buffer"]').click()
-            driver.find_element(By.ID, "buffer-fetch").click()
-            driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="live"]').click()
-            WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.busyShown.length") > 0,
-                                            "the live view never said the line was busy (the stream's busy events come from the service)")
-            if busy.is_displayed():
-                driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
-            WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "40000")
-            shown = driver.execute_script("return window.busyShown")
-            self.assertTrue(all("buffer fetch" in text for text, _ in shown), shown)
-            self.assertTrue(all(greyed for _, greyed in shown), shown)
-            WebDriverWait(driver, 10).until(lambda d: not busy.is_displayed())
-            self.assertTrue(values_move(driver), "live again after the fetch")
-            # The line of the plot is broken where the fetch held the line.
-            self.assertTrue(driver.execute_script("return document.getElementById('live-chart').dataset.gaps !== undefined"))
-        finally:
-            driver.close()
-            driver.switch_to.window(home)
-            service.stop()
+        with own_tab() as driver:
+            try:
+                driver.get(f"http://{service.address}/")
+                wait = WebDriverWait(driver, 30)
+                wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
+                busy = driver.find_element(By.ID, "live-busy")
+                self.assertFalse(busy.is_displayed())
+                config = {"buffer-store-num": 40000, "buffering-rate": 0, "buffering-mode": 0, "buffering-type": 0,
+                          "buffer-trigger-point": 1, "buffer-self-stop": 1}
+                self.assertEqual(service.json("PUT", api(A, "/buffer/config"), config)[0], 200)
+                self.assertEqual(service.json("POST", api(A, "/buffer/start"), {})[0], 200)
+                WebDriverWait(driver, 60).until(lambda d: service.json("GET", api(A, "/buffer/status"))[1]["stopped"])
+                # The line is free between the fetch's chunks, so the note may come and go: each time
+                # it is shown is written down as it happens (its text, and whether the values were greyed).
+                driver.execute_script("""
+                    window.busyShown = [];
+                    const note = document.getElementById('live-busy');
+                    new MutationObserver(() => {
+                      if (!note.hidden && getComputedStyle(note).display !== 'none') {
+                        window.busyShown.push([note.textContent, document.getElementById('screen-live').classList.contains('stale')]);
+                      }
+                    }).observe(note, { attributes: true, childList: true, characterData: true, subtree: true });""")
+                driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="buffer"]').click()
+                driver.find_element(By.ID, "buffer-fetch").click()
+                driver.find_element(By.CSS_SELECTOR, '.tab[data-screen="live"]').click()
+                WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.busyShown.length") > 0,
+                                                "the live view never said the line was busy (the stream's busy events come from the service)")
+                if busy.is_displayed():
+                    driver.save_screenshot(os.path.join(SHOTS, "live-busy.png"))
+                WebDriverWait(driver, 60).until(lambda d: d.find_element(By.ID, "buffer-chart").get_attribute("data-points") == "40000")
+                shown = driver.execute_script("return window.busyShown")
+                self.assertTrue(all("buffer fetch" in text for text, _ in shown), shown)
+                self.assertTrue(all(greyed for _, greyed in shown), shown)
+                WebDriverWait(driver, 10).until(lambda d: not busy.is_displayed())
+                self.assertTrue(values_move(driver), "live again after the fetch")
+                # The line of the plot is broken where the fetch held the line.
+                self.assertTrue(driver.execute_script("return document.getElementById('live-chart').dataset.gaps !== undefined"))
+            finally:
+                service.stop()
 
 
 class ManyTabs(unittest.TestCase):
