@@ -44,7 +44,8 @@ else()
 endif()
 
 # The tools, where they are built; they find the library relative to themselves.
-foreach(tool kvx7ctl kvx7-sim)
+set(KVX7_INSTALLED_TOOLS kvx7ctl kvx7-sim)
+foreach(tool IN LISTS KVX7_INSTALLED_TOOLS)
   if(TARGET ${tool})
     if(NOT WIN32)
       file(RELATIVE_PATH KVX7_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
@@ -72,3 +73,12 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/c_host.c
   ${PROJECT_SOURCE_DIR}/examples/cpp_host.cpp ${PROJECT_SOURCE_DIR}/examples/c_dynamic_host.c
   DESTINATION ${KVX7_DOC_DIR}/examples)
+
+# Every target whose files the rules above install, so that a tree made only to be installed
+# builds just those (scripts/package: cmake --build TREE --target kvx7_installed).
+add_custom_target(kvx7_installed)
+foreach(target KVX7_DLL64 ftd2xx kvx7_msvc_import_library kvx7ctl_man_page ${KVX7_INSTALLED_TOOLS})
+  if(TARGET ${target})
+    add_dependencies(kvx7_installed ${target})
+  endif()
+endforeach()

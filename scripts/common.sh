@@ -29,12 +29,20 @@ project_version() {
     sed -n 's/^project(KVX7 VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
 }
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...] [-- TARGET...]: all targets unless some are named.
 configure_and_build() {
-    local dir="$1"
+    local dir="$1" options=() targets=()
     shift
-    cmake -S "$ROOT" -B "$ROOT/build/$dir" -DKVX7_WARNINGS_AS_ERRORS=ON "$@" >/dev/null
-    cmake --build "$ROOT/build/$dir" -j "$JOBS"
+    while (($#)) && [[ $1 != -- ]]; do
+        options+=("$1")
+        shift
+    done
+    (($#)) && shift
+    for target in "$@"; do
+        targets+=(--target "$target")
+    done
+    cmake -S "$ROOT" -B "$ROOT/build/$dir" -DKVX7_WARNINGS_AS_ERRORS=ON "${options[@]}" >/dev/null
+    cmake --build "$ROOT/build/$dir" -j "$JOBS" "${targets[@]}"
 }
 
 # The Release trees. scripts/build installs from both; scripts/bench uses the Linux one and
@@ -44,8 +52,10 @@ configure_and_build() {
 build_release_linux() {
     configure_and_build release-linux -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DKVX7_BUILD_BENCHMARKS=ON
 }
+# KVX7_WINDOWS_TESTS=ON (scripts/test) builds the Windows tests into the same tree, which they
+# then run from, so that CI builds one Windows tree, not two.
 build_release_windows() {
-    configure_and_build release-windows -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DCMAKE_C_FLAGS=-g -DCMAKE_CXX_FLAGS=-g \
+    configure_and_build release-windows -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS="${KVX7_WINDOWS_TESTS:-OFF}" -DCMAKE_C_FLAGS=-g -DCMAKE_CXX_FLAGS=-g \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
 }
 
