@@ -435,6 +435,16 @@ namespace Kvx7
         /// <include file="Docs.xml" path="docs/exchange/*"/>
         public object Read(CatalogueEntry entry, Target target)
         {
+            uint number;
+            double decimalValue;
+            ReadValue(entry, target, out number, out decimalValue);
+            return entry.Type == SettingType.Decimal ? (object)decimalValue : number;
+        }
+
+        // A row's value unboxed (a whole number in number, a decimal in decimalValue): the one read
+        // that Read and Get share, without a delegate or a box of its own on the way.
+        void ReadValue(CatalogueEntry entry, Target target, out uint number, out double decimalValue)
+        {
             if (entry == null)
             {
                 throw new ArgumentNullException("entry");
@@ -446,41 +456,52 @@ namespace Kvx7
                 {
                     throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
                 }
-                IntPtr raw = call.Raw;
-                uint selector = target.Selector;
-                byte check = bcc;
-                ResultContext context = entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device;
-                return Retried(() =>
+                for (int attempt = 0;; ++attempt)
                 {
-                    uint number = 0;
-                    double decimalValue = 0;
-                    uint result;
-                    long started = Stopwatch.GetTimestamp();
-                    switch (entry.Shape)
+                    try
                     {
-                        case CallShape.SelectorDirection:
-                            result = entry.Type == SettingType.Decimal
-                                         ? ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 0, ref decimalValue, check)
-                                         : ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 0, ref number, check);
-                            break;
-                        case CallShape.SelectorRead:
-                            result = entry.Type == SettingType.Decimal
-                                         ? ((ExportCalls.SelectorReadDouble)entry.Call)(raw, selector, ref decimalValue, check)
-                                         : ((ExportCalls.SelectorReadUInt)entry.Call)(raw, selector, ref number, check);
-                            break;
-                        case CallShape.Direction:
-                            result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 0, ref number, check);
-                            break;
-                        case CallShape.PortStatus:
-                            result = ((ExportCalls.PortStatusRead)entry.Call)(raw, out number);
-                            break;
-                        default:
-                            throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+                        ExchangeRead(entry, call.Raw, target.Selector, out number, out decimalValue);
+                        return;
                     }
-                    CheckExchange(result, entry.Export, context, started);
-                    return entry.Type == SettingType.Decimal ? (object)decimalValue : number;
-                });
+                    catch (Kvx7Exception error)
+                    {
+                        if (attempt >= readRetries || !LineFailure(error))
+                        {
+                            throw;
+                        }
+                    }
+                }
             }
+        }
+
+        void ExchangeRead(CatalogueEntry entry, IntPtr raw, uint selector, out uint number, out double decimalValue)
+        {
+            number = 0;
+            decimalValue = 0;
+            uint result;
+            long started = Stopwatch.GetTimestamp();
+            switch (entry.Shape)
+            {
+                case CallShape.SelectorDirection:
+                    result = entry.Type == SettingType.Decimal
+                                 ? ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 0, ref decimalValue, bcc)
+                                 : ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 0, ref number, bcc);
+                    break;
+                case CallShape.SelectorRead:
+                    result = entry.Type == SettingType.Decimal
+                                 ? ((ExportCalls.SelectorReadDouble)entry.Call)(raw, selector, ref decimalValue, bcc)
+                                 : ((ExportCalls.SelectorReadUInt)entry.Call)(raw, selector, ref number, bcc);
+                    break;
+                case CallShape.Direction:
+                    result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 0, ref number, bcc);
+                    break;
+                case CallShape.PortStatus:
+                    result = ((ExportCalls.PortStatusRead)entry.Call)(raw, out number);
+                    break;
+                default:
+                    throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+            }
+            CheckExchange(result, entry.Export, entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device, started);
         }
 
         /// <summary>Writes a value of a row at a target: uint (or a non-negative int) for integers and counts,
@@ -597,8 +618,20 @@ namespace Kvx7
                 throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds a " + (decimalRow ? "decimal" : "whole") + " number: read it as " + use +
                                                           ", not " + Numbers.TypeName(type));
             }
-            object value = Read(entry, target);
-            object converted = decimalRow ? Numbers.FromDecimal((double)value, entry.Decimals, type) : Numbers.FromWhole((uint)value, type);
+            uint number;
+            double decimalValue;
+            ReadValue(entry, target, out number, out decimalValue);
+            // The types most reads ask for, without the conversion table.
+            if (!decimalRow && type == typeof(uint))
+            {
+                return (T)(object)number;
+            }
+            if (decimalRow && type == typeof(double))
+            {
+                return (T)(object)decimalValue;
+            }
+            object value = decimalRow ? (object)decimalValue : number;
+            object converted = decimalRow ? Numbers.FromDecimal(decimalValue, entry.Decimals, type) : Numbers.FromWhole(number, type);
             if (converted == null)
             {
                 throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds " + Numbers.Text(value) + ", which " + Numbers.TypeName(type) +
@@ -1195,7 +1228,7 @@ namespace Kvx7
         // another thread waits for it, refuses a call on a closed Controller and keeps the handle alive
         // for the call. Only the operations that call an export take it; those built on them (Get, Set,
         // GetBufferStatus, ...) do not. The lock is re-entered only by a call from a progress callback.
-        sealed class CallScope : IDisposable
+        struct CallScope : IDisposable
         {
             readonly object turn;
             readonly ControllerHandle held;
@@ -1203,6 +1236,8 @@ namespace Kvx7
 
             internal CallScope(Controller owner, string operation)
             {
+                held = null;
+                added = false;
                 turn = owner.turn;
                 Monitor.Enter(turn);
                 try
@@ -1315,8 +1350,23 @@ namespace Kvx7
             }
         }
 
-        static CatalogueEntry Lookup(string name)
+        // The last name looked up and its row: a loop that reads one setting passes the same string
+        // each time, which is then found without hashing it. Swapped whole, so threads see a pair.
+        sealed class LookedUp
         {
+            internal readonly string Name;
+            internal readonly CatalogueEntry Entry;
+            internal LookedUp(string name, CatalogueEntry entry) { Name = name; Entry = entry; }
+        }
+        LookedUp lastLookup;
+
+        CatalogueEntry Lookup(string name)
+        {
+            LookedUp last = lastLookup;
+            if (last != null && ReferenceEquals(last.Name, name))
+            {
+                return last.Entry;
+            }
             if (name == null)
             {
                 throw new ArgumentNullException("name");
@@ -1326,6 +1376,7 @@ namespace Kvx7
             {
                 throw Kvx7Exception.Refusal(name, "no such setting or state");
             }
+            lastLookup = new LookedUp(name, entry);
             return entry;
         }
 
