@@ -504,8 +504,8 @@ namespace Kvx7
             CheckExchange(result, entry.Export, entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device, started);
         }
 
-        /// <summary>Writes a value of a row at a target: uint (or a non-negative int) for integers and counts,
-        /// double for decimals, byte[3] (from, to, what) for the memory copy. A target of the wrong kind, a row
+        /// <summary>Writes a value of a row at a target: any C# number that holds the value (a whole one for
+        /// integers and counts), byte[3] (from, to, what) for the memory copy. A target of the wrong kind, a row
         /// that cannot be written, or a value outside the row's limits is refused before anything is sent.</summary>
         /// <include file="Docs.xml" path="docs/entry/*"/>
         /// <include file="Docs.xml" path="docs/target/*"/>

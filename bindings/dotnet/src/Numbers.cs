@@ -123,7 +123,11 @@ namespace Kvx7
         // decimals, or null where T cannot hold it.
         internal static object FromDecimal(double value, int decimals, Type type)
         {
-            decimal exact = decimal.Round(Decimal6.ToMillionths(value) / 1000000m, decimals);
+            // Built from the millionths with six decimals, then cut to the row's: 2 of a three-decimal
+            // row is 2.000, as the controller keeps it.
+            long millionths = Decimal6.ToMillionths(value);
+            ulong magnitude = millionths < 0 ? (ulong)(-(millionths + 1)) + 1 : (ulong)millionths;
+            decimal exact = decimal.Round(new decimal((int)(uint)magnitude, (int)(uint)(magnitude >> 32), 0, millionths < 0, 6), decimals);
             if (type == typeof(double)) return value;
             if (type == typeof(decimal)) return exact;
             if (type == typeof(float))

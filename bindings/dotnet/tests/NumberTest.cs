@@ -2,6 +2,7 @@
 // types (3, 3L, 2.5m) is taken as it is, and a value a type cannot hold is refused with the type
 // to use.
 using System;
+using System.Globalization;
 using System.Linq;
 using NUnit.Framework;
 
@@ -49,7 +50,8 @@ namespace Kvx7.Tests
                 string request = trace.Requests(VirtualControllers.Second).Single();
                 StringAssert.Contains("WVH", request);
                 StringAssert.Contains("+002.000000", request);
-                Assert.AreEqual(2.000m, c.Get<decimal>("out-scaling-voltage-value-a", Target.Out1));
+                Assert.AreEqual("2.000", c.Get<decimal>("out-scaling-voltage-value-a", Target.Out1).ToString(CultureInfo.InvariantCulture),
+                                "a decimal with the row's three decimals");
                 Assert.AreEqual(2.0, c.Get<double>("out-scaling-voltage-value-a", Target.Out1));
             }
         }
@@ -121,13 +123,15 @@ namespace Kvx7.Tests
                 c.Set("out-offset-input", Target.Out2, 1.5m);
                 Assert.AreEqual(1.5f, c.Get<float>("out-offset-input", Target.Out2));
                 c.Set("out-offset-input", Target.Out2, 949.999999);   // nine digits: a float keeps about seven
-                Assert.AreEqual(949.999999m, c.Get<decimal>("out-offset-input", Target.Out2));
+                Assert.AreEqual("949.999999", c.Get<decimal>("out-offset-input", Target.Out2).ToString(CultureInfo.InvariantCulture));
                 Assert.AreEqual(949.999999, c.Get<double>("out-offset-input", Target.Out2), 1e-9);
                 var refused = Assert.Throws<Kvx7Exception>(() => c.Get<float>("out-offset-input", Target.Out2));
                 Assert.AreEqual("out-offset-input holds 949.999999, which float cannot hold: read it as double or decimal", refused.Detail);
+                c.Set("out-offset-input", Target.Out2, -3);
+                Assert.AreEqual("-3.000000", c.Get<decimal>("out-offset-input", Target.Out2).ToString(CultureInfo.InvariantCulture));
                 // A three-decimal row comes as a decimal of three decimals, whatever the wire's six.
                 c.Set("out-scaling-voltage-value-b", Target.Out2, -7.125);
-                Assert.AreEqual(-7.125m, c.Get<decimal>("out-scaling-voltage-value-b", Target.Out2));
+                Assert.AreEqual("-7.125", c.Get<decimal>("out-scaling-voltage-value-b", Target.Out2).ToString(CultureInfo.InvariantCulture));
                 Assert.AreEqual(-7.125f, c.Get<float>("out-scaling-voltage-value-b", Target.Out2));
             }
         }
