@@ -997,7 +997,8 @@ namespace Kvx7
         /// <include file="Docs.xml" path="docs/exchange/*"/>
         public double[] ReadBuffer(Target output, BufferForm form, uint first, uint last, FetchOptions options = null)
         {
-            var values = new List<double>();
+            // Room for every point asked for (within 99 999), so the list never grows on the way.
+            var values = new List<double>(first <= last && last <= 99999 ? (int)(last - first + 1) : 0);
             ReadBuffer(output, form, first, last, values, options);
             return values.ToArray();
         }
@@ -1025,7 +1026,7 @@ namespace Kvx7
             };
             return Task.Run(() =>
             {
-                var values = new List<double>();
+                var values = new List<double>(first <= last && last <= 99999 ? (int)(last - first + 1) : 0);
                 FetchResult outcome = ReadBuffer(output, form, first, last, values, cancellable);
                 if (outcome.Cancelled)
                 {
@@ -1302,8 +1303,9 @@ namespace Kvx7
             }
             if (result == NativeMethods.KVX7_ERR_COMMUNICATION && context == ResultContext.Device)
             {
+                // A little slack for a driver whose clock ends the wait a hair before ours would.
                 double waited = (Stopwatch.GetTimestamp() - started) * 1000.0 / Stopwatch.Frequency;
-                if (waited >= readTimeoutMilliseconds)
+                if (waited >= readTimeoutMilliseconds * 0.95)
                 {
                     throw new Kvx7TimeoutException(exportName, TimeSpan.FromMilliseconds(readTimeoutMilliseconds));
                 }
