@@ -179,6 +179,95 @@ check zip_c_host zip_c_host
 check zip_kvx7ctl zip_kvx7ctl
 wineserver -k 2>/dev/null || true
 
+# ---- .NET: the NuGet package and Kvx7.dll in the zip ----------------------------------------
+NUPKG="$PACKAGES/Kvx7.$VERSION.nupkg"
+
+# The entries a .NET project expects, and the .nuspec a feed shows.
+nuget_layout() {
+    local ok=0 entry listing nuspec
+    listing=$(unzip -Z1 "$NUPKG") || return 1
+    for entry in Kvx7.nuspec LICENSE.txt lib/netstandard2.0/Kvx7.dll lib/netstandard2.0/Kvx7.xml lib/netstandard2.0/Kvx7.dll.config \
+        runtimes/win-x64/native/KVX7_DLL64.dll runtimes/linux-x64/native/libKVX7_DLL64.so."$VERSION" \
+        runtimes/linux-x64/native/libKVX7_DLL64.so.2 runtimes/linux-x64/native/libKVX7_DLL64.so; do
+        grep -qxF "$entry" <<<"$listing" || { echo "missing: $entry"; ok=1; }
+    done
+    grep -qi 'ftd2xx' <<<"$listing" && { echo "a D2XX driver in the package"; ok=1; }
+    nuspec=$(unzip -p "$NUPKG" Kvx7.nuspec)
+    echo "$nuspec"
+    for entry in "<id>Kvx7</id>" "<version>$VERSION</version>" "<authors>KVX7 developers</authors>" \
+        '<license type="file">LICENSE.txt</license>' "<description>"; do
+        grep -qF "$entry" <<<"$nuspec" || { echo "the .nuspec lacks $entry"; ok=1; }
+    done
+    grep -q "<repository" <<<"$nuspec" && { echo "the .nuspec names a repository"; ok=1; }
+    # The Linux library is the released (stripped) one.
+    unzip -p "$NUPKG" runtimes/linux-x64/native/libKVX7_DLL64.so.2 >"$WORK/nupkg-lib.so"
+    readelf -d "$WORK/nupkg-lib.so" | grep -q 'Library soname: \[libKVX7_DLL64.so.2\]' || { echo "the Linux library's SONAME"; ok=1; }
+    readelf -S "$WORK/nupkg-lib.so" | grep -q '\.debug_' && { echo "the Linux library is not stripped"; ok=1; }
+    x86_64-w64-mingw32-objdump -h <(unzip -p "$NUPKG" runtimes/win-x64/native/KVX7_DLL64.dll) | grep -q '\.debug_' &&
+        { echo "KVX7_DLL64.dll is not stripped"; ok=1; }
+    return $ok
+}
+
+# As a user: a local feed, nuget install, a console program compiled with mcs against what was
+# installed, its folder laid out as the dotnet tool lays out a linux-x64 program (the assembly
+# and the RID's native files beside it), run with Mono against a virtual controller through our
+# driver from the .deb. The program says which library file it loaded.
+nuget_install() {
+    local feed="$WORK/nuget-feed" installed="$WORK/nuget-packages" app="$WORK/nuget-app" package
+    mkdir -p "$feed" "$app"
+    cp "$NUPKG" "$feed/"
+    nuget install Kvx7 -Source "$feed" -OutputDirectory "$installed" -NonInteractive || return 1
+    package="$installed/Kvx7.$VERSION"
+    [[ -f $package/lib/netstandard2.0/Kvx7.dll ]] || { echo "nuget install put no Kvx7.dll in $package"; return 1; }
+    cat >"$app/Program.cs" <<'CS'
+using System;
+using System.IO;
+using System.Linq;
+using Kvx7;
+
+class Program
+{
+    static int Main()
+    {
+        using (Controller c = Controller.Open("SIM00001"))
+        {
+            int times = 3;
+            c.Set("out-average-times", Target.Out1, times);
+            c.Set("out-span", Target.Out1, 2);
+            c.ConfigureBuffering(new BufferingSettings { Mode = 0, StoreNum = 300 });
+            c.StartBuffering();
+            BufferStatus status = c.WaitUntilStopped(TimeSpan.FromSeconds(30));
+            double[] points = c.ReadBufferAsync(Target.Out1, BufferForm.Binary, 1, status.FinalDataPoint).Result;
+            string library = File.ReadAllLines("/proc/self/maps").Select(l => l.Split(' ').Last()).First(p => p.Contains("libKVX7_DLL64"));
+            Console.WriteLine("average {0} span {1} fetched {2} points, Kvx7.dll {3}, library {4} from {5}", c.Get<int>("out-average-times", Target.Out1),
+                              c.Get<decimal>("out-span", Target.Out1), points.Length, typeof(Controller).Assembly.GetName().Version,
+                              Controller.LibraryVersion(), library);
+        }
+        return 0;
+    }
+}
+CS
+    mcs -nologo -warnaserror+ -r:"$package/lib/netstandard2.0/Kvx7.dll" -out:"$app/Program.exe" "$app/Program.cs" &&
+        cp "$package"/lib/netstandard2.0/* "$package"/runtimes/linux-x64/native/* "$app/" &&
+        (cd "$WORK" && LD_LIBRARY_PATH="$LIBDIR/kvx7" FTD2XX_VIRTUAL=SIM00001 expect_output \
+            "^average 3 span 2.000000 fetched 300 points, Kvx7.dll $VERSION, library $VERSION from $app/libKVX7_DLL64\.so\.2\$" mono "$app/Program.exe")
+}
+
+# The zip's Kvx7.dll, beside KVX7_DLL64.dll, is the package's assembly.
+zip_dotnet() {
+    [[ -f $Z/bin/Kvx7.dll && -f $Z/bin/Kvx7.xml ]] || { echo "bin/Kvx7.dll or bin/Kvx7.xml missing from the zip"; return 1; }
+    cmp "$Z/bin/Kvx7.dll" <(unzip -p "$NUPKG" lib/netstandard2.0/Kvx7.dll) && cmp "$Z/bin/Kvx7.xml" <(unzip -p "$NUPKG" lib/netstandard2.0/Kvx7.xml)
+}
+
+if [[ -f $NUPKG ]]; then
+    check nuget_layout nuget_layout
+    check nuget_install nuget_install
+    check zip_dotnet zip_dotnet
+else
+    echo "  FAIL  nuget: package missing: $NUPKG"
+    failed=$((failed + 1))
+fi
+
 # ---- Python wheel (scripts/package-python) --------------------------------------------------
 # Installed offline into a fresh virtual environment, it measures a virtual controller with the
 # library and driver it carries (no KVX7_LIBRARY, nothing of the build tree).

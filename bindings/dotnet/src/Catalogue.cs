@@ -70,8 +70,15 @@ namespace Kvx7
     public struct Target : IEquatable<Target>
     {
         /// <summary>A target of a kind: selector 0 is head A or OUT1, 1 head B or OUT2.</summary>
+        /// <param name="kind">Head, output, or <see cref="TargetKind.None"/> for the whole controller.</param>
+        /// <param name="selector">0 or 1; a row refuses any other before anything is sent.</param>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="kind"/> is not a defined <see cref="TargetKind"/>.</exception>
         public Target(TargetKind kind, uint selector)
         {
+            if (kind != TargetKind.None && kind != TargetKind.Head && kind != TargetKind.Out)
+            {
+                throw new ArgumentOutOfRangeException("kind", kind, "not a TargetKind");
+            }
             Kind = kind;
             Selector = selector;
         }
@@ -93,6 +100,7 @@ namespace Kvx7
         public static readonly Target Out2 = new Target(TargetKind.Out, 1);
 
         /// <summary>"head A", "OUT2", "-" for the whole controller.</summary>
+        /// <returns>The target as people write it.</returns>
         public override string ToString()
         {
             if (Selector > 1 || Kind == TargetKind.None)
@@ -103,10 +111,15 @@ namespace Kvx7
         }
 
         /// <summary>Same kind and selector.</summary>
+        /// <param name="other">The target compared with.</param>
+        /// <returns>True when both address the same head or output.</returns>
         public bool Equals(Target other) { return Kind == other.Kind && Selector == other.Selector; }
         /// <summary>Same kind and selector.</summary>
+        /// <param name="obj">The object compared with.</param>
+        /// <returns>True for a <see cref="Target"/> of the same kind and selector.</returns>
         public override bool Equals(object obj) { return obj is Target && Equals((Target)obj); }
         /// <summary>Of kind and selector.</summary>
+        /// <returns>A hash of kind and selector.</returns>
         public override int GetHashCode() { return (int)Kind * 31 + (int)Selector; }
     }
 
@@ -172,6 +185,8 @@ namespace Kvx7
         public ReadOnlyDictionary<uint, string> Values { get; internal set; }
 
         /// <summary>What a value selects; null where the catalogue does not say.</summary>
+        /// <param name="value">A value of the row.</param>
+        /// <returns>"1 sample" for value 0 of out-average-times; null where the catalogue says nothing.</returns>
         public string MeaningOf(uint value)
         {
             string meaning;
@@ -218,6 +233,7 @@ namespace Kvx7
         }
 
         /// <summary>The row's name.</summary>
+        /// <returns><see cref="Name"/>.</returns>
         public override string ToString() { return Name; }
 
         // The export bound as a delegate of the row's shape (see ExportCalls).
@@ -239,13 +255,22 @@ namespace Kvx7
         public static ReadOnlyCollection<CatalogueEntry> Entries { get { return Rows.Value.Entries; } }
 
         /// <summary>The row of a name ("out-span") or an export ("KVX7_OutSpan"); null when there is none.</summary>
+        /// <param name="nameOrExport">"out-span" or "KVX7_OutSpan".</param>
+        /// <returns>The row, or null when no row has that name.</returns>
+        /// <exception cref="System.ArgumentNullException"><paramref name="nameOrExport"/> is null.</exception>
         public static CatalogueEntry Find(string nameOrExport)
         {
+            if (nameOrExport == null)
+            {
+                throw new ArgumentNullException("nameOrExport");
+            }
             CatalogueEntry entry;
-            return nameOrExport != null && Rows.Value.ByName.TryGetValue(nameOrExport, out entry) ? entry : null;
+            return Rows.Value.ByName.TryGetValue(nameOrExport, out entry) ? entry : null;
         }
 
         /// <summary>The catalogue's text as embedded (the library's docs/catalogue.json).</summary>
+        /// <returns>The JSON text.</returns>
+        /// <exception cref="System.InvalidOperationException">The assembly was built without the catalogue.</exception>
         public static string Text()
         {
             using (Stream stream = typeof(Catalogue).GetTypeInfo().Assembly.GetManifestResourceStream("Kvx7.catalogue.json"))

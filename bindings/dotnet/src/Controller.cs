@@ -11,10 +11,12 @@
 // its turn between two chunks. Different Controllers may be used on different threads at once.
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
 using System.Globalization;
 using System.Runtime.InteropServices;
 using System.Text;
 using System.Threading;
+using System.Threading.Tasks;
 using Kvx7.Interop;
 using Microsoft.Win32.SafeHandles;
 
@@ -35,6 +37,7 @@ namespace Kvx7
         public string Serial { get; private set; }
 
         /// <summary>"0: SIM00001".</summary>
+        /// <returns>The index, a colon and the serial number.</returns>
         public override string ToString() { return Index + ": " + Serial; }
     }
 
@@ -99,6 +102,9 @@ namespace Kvx7
     /// <summary>The buffering settings to write; a field left null is not written.</summary>
     public sealed class BufferingSettings
     {
+        /// <summary>Settings with nothing to write: set the fields to write.</summary>
+        public BufferingSettings() { }
+
         /// <summary>buffering-mode.</summary>
         public uint? Mode { get; set; }
         /// <summary>buffering-type.</summary>
@@ -150,6 +156,9 @@ namespace Kvx7
     /// <summary>How a buffered read is made.</summary>
     public sealed class FetchOptions
     {
+        /// <summary>1000 points a request and no progress callback.</summary>
+        public FetchOptions() { }
+
         /// <summary>Points a request, 1 to 99 999 (1000).</summary>
         public uint Chunk { get; set; } = 1000;
         /// <summary>Called after every chunk with the points read so far and the points asked for;
@@ -193,6 +202,8 @@ namespace Kvx7
         readonly string serial;
         byte bcc = 1;
         int readRetries;
+        // The port's read timeout in force: a line failure that took at least this long was silence.
+        uint readTimeoutMilliseconds = 10000;
         readonly object turn = new object();
 
         Controller(ControllerHandle handle, string serial)
@@ -204,6 +215,9 @@ namespace Kvx7
         // ---- Discovery and opening ----
 
         /// <summary>The controllers the driver lists now, in list order.</summary>
+        /// <returns>One entry per controller, empty when none is attached.</returns>
+        /// <exception cref="Kvx7Exception">The driver failed to list (a link status such as FT_DEVICE_NOT_FOUND).</exception>
+        /// <exception cref="System.DllNotFoundException">The library or its driver is not where the loader looks.</exception>
         public static ControllerInfo[] List()
         {
             uint count;
@@ -217,6 +231,9 @@ namespace Kvx7
         }
 
         /// <summary>The library file's own version, "2.30.2.2".</summary>
+        /// <returns>The version of the library file loaded.</returns>
+        /// <exception cref="Kvx7Exception">The library refused the version request.</exception>
+        /// <exception cref="System.DllNotFoundException">The library is not where the loader looks.</exception>
         public static Version LibraryVersion()
         {
             var device = new MaintenanceDevice();  // not used by the version request
@@ -228,11 +245,16 @@ namespace Kvx7
 
         /// <summary>Opens the controller of a serial number (KVX7_Open). A failed open is thrown with the
         /// driver's status; where the driver tells why (our ftd2xx does), <see cref="Kvx7Exception.Detail"/> holds it.</summary>
+        /// <param name="serial">The serial number, as <see cref="List"/> gives it.</param>
+        /// <returns>The open controller; dispose it to close it.</returns>
+        /// <exception cref="System.ArgumentNullException"><paramref name="serial"/> is null.</exception>
+        /// <exception cref="Kvx7Exception">The driver did not open it (FT_DEVICE_NOT_FOUND, FT_DEVICE_NOT_OPENED when it is open already).</exception>
+        /// <exception cref="System.DllNotFoundException">The library or its driver is not where the loader looks.</exception>
         public static Controller Open(string serial)
         {
             if (serial == null)
             {
-                throw Kvx7Exception.Refusal("KVX7_Open", "a serial number is needed");
+                throw new ArgumentNullException("serial");
             }
             IntPtr raw;
             uint result = NativeMethods.KVX7_Open(out raw, serial);
@@ -240,6 +262,10 @@ namespace Kvx7
         }
 
         /// <summary>Opens the controller at a position of the driver's list (KVX7_OpenByIndex).</summary>
+        /// <param name="index">The position in <see cref="List"/>, from 0.</param>
+        /// <returns>The open controller; dispose it to close it.</returns>
+        /// <exception cref="Kvx7Exception">No controller at that position (KVX7_GetSerialNumber fails), or the driver did not open it.</exception>
+        /// <exception cref="System.DllNotFoundException">The library or its driver is not where the loader looks.</exception>
         public static Controller OpenByIndex(uint index)
         {
             string serial = SerialAt(index);
@@ -305,12 +331,15 @@ namespace Kvx7
         public bool IsOpen { get { return handle != null; } }
 
         /// <summary>The serial number it was opened by.</summary>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
         public string Serial { get { State("Serial"); return serial; } }
 
         /// <summary>The library's handle, for calls of the exports that this class does not wrap.</summary>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
         public ControllerHandle Handle { get { return State("Handle"); } }
 
         /// <summary>The block check code on requests and replies (on after open).</summary>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
         public bool BlockCheck
         {
             get { State("BlockCheck"); return bcc != 0; }
@@ -320,6 +349,8 @@ namespace Kvx7
         /// <summary>Read requests are sent again up to this many times (0 after open) when they fail on the
         /// line (KVX7_ERR_COMMUNICATION, the driver's I/O failure). A refusal and the controller's error reply
         /// are final, and writes and actions are never sent again.</summary>
+        /// <exception cref="Kvx7Exception">A negative count is refused (KVX7_ERR_PARAMETER).</exception>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
         public int ReadRetries
         {
             get { State("ReadRetries"); return readRetries; }
@@ -336,6 +367,10 @@ namespace Kvx7
 
         /// <summary>Read and write timeouts of the port in milliseconds (10 000 after open), for instance shorter
         /// so that a silent controller is noticed sooner.</summary>
+        /// <param name="readMilliseconds">How long a read waits for each byte, 1 ms or more.</param>
+        /// <param name="writeMilliseconds">How long a write may take, 1 ms or more.</param>
+        /// <exception cref="Kvx7Exception">A timeout of 0 is refused (KVX7_ERR_PARAMETER), or the driver refused the timeouts.</exception>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
         public void SetTimeouts(uint readMilliseconds, uint writeMilliseconds)
         {
             using (var call = Begin("KVX7_Maintenance"))
@@ -348,11 +383,13 @@ namespace Kvx7
                 var request = new MaintenanceRequest { dwCommand = NativeMethods.MAINT_SET_TIMEOUTS, dwParam1 = readMilliseconds, dwParam2 = writeMilliseconds };
                 Kvx7Exception.Check(NativeMethods.KVX7_Maintenance(NativeMethods.KVX7_MAINTENANCE_ACCESS_CODE, ref port, IntPtr.Zero, IntPtr.Zero, ref request),
                                     "KVX7_Maintenance", ResultContext.Link);
+                readTimeoutMilliseconds = readMilliseconds;
             }
         }
 
         /// <summary>Closes the controller now; a failure of the driver is thrown (the handle is given up either way).
         /// Closing a closed controller does nothing.</summary>
+        /// <exception cref="Kvx7Exception">The driver failed to close the port (its status), or Close was called from a progress callback of a read on this controller.</exception>
         public void Close()
         {
             if (Monitor.IsEntered(turn))
@@ -392,8 +429,26 @@ namespace Kvx7
         /// <summary>One value of a row at a target (<see cref="Target.Whole"/> for rows without one): a uint for
         /// integers and counts, a double for decimals. A target of the wrong kind or a row that cannot be read
         /// is refused before anything is sent.</summary>
+        /// <include file="Docs.xml" path="docs/entry/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <returns>A boxed uint for integers and counts, a boxed double for decimals.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public object Read(CatalogueEntry entry, Target target)
         {
+            uint number;
+            double decimalValue;
+            ReadValue(entry, target, out number, out decimalValue);
+            return entry.Type == SettingType.Decimal ? (object)decimalValue : number;
+        }
+
+        // A row's value unboxed (a whole number in number, a decimal in decimalValue): the one read
+        // that Read and Get share, without a delegate or a box of its own on the way.
+        void ReadValue(CatalogueEntry entry, Target target, out uint number, out double decimalValue)
+        {
+            if (entry == null)
+            {
+                throw new ArgumentNullException("entry");
+            }
             using (var call = Begin(entry.Export))
             {
                 CheckTarget(entry, target);
@@ -401,47 +456,72 @@ namespace Kvx7
                 {
                     throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
                 }
-                IntPtr raw = call.Raw;
-                uint selector = target.Selector;
-                byte check = bcc;
-                ResultContext context = entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device;
-                return Retried(() =>
+                for (int attempt = 0;; ++attempt)
                 {
-                    uint number = 0;
-                    double decimalValue = 0;
-                    uint result;
-                    switch (entry.Shape)
+                    try
                     {
-                        case CallShape.SelectorDirection:
-                            result = entry.Type == SettingType.Decimal
-                                         ? ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 0, ref decimalValue, check)
-                                         : ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 0, ref number, check);
-                            break;
-                        case CallShape.SelectorRead:
-                            result = entry.Type == SettingType.Decimal
-                                         ? ((ExportCalls.SelectorReadDouble)entry.Call)(raw, selector, ref decimalValue, check)
-                                         : ((ExportCalls.SelectorReadUInt)entry.Call)(raw, selector, ref number, check);
-                            break;
-                        case CallShape.Direction:
-                            result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 0, ref number, check);
-                            break;
-                        case CallShape.PortStatus:
-                            result = ((ExportCalls.PortStatusRead)entry.Call)(raw, out number);
-                            break;
-                        default:
-                            throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+                        ExchangeRead(entry, call.Raw, target.Selector, out number, out decimalValue);
+                        return;
                     }
-                    Kvx7Exception.Check(result, entry.Export, context);
-                    return entry.Type == SettingType.Decimal ? (object)decimalValue : number;
-                });
+                    catch (Kvx7Exception error)
+                    {
+                        if (attempt >= readRetries || !LineFailure(error))
+                        {
+                            throw;
+                        }
+                    }
+                }
             }
         }
 
-        /// <summary>Writes a value of a row at a target: uint (or a non-negative int) for integers and counts,
-        /// double for decimals, byte[3] (from, to, what) for the memory copy. A target of the wrong kind, a row
+        void ExchangeRead(CatalogueEntry entry, IntPtr raw, uint selector, out uint number, out double decimalValue)
+        {
+            number = 0;
+            decimalValue = 0;
+            uint result;
+            long started = Stopwatch.GetTimestamp();
+            switch (entry.Shape)
+            {
+                case CallShape.SelectorDirection:
+                    result = entry.Type == SettingType.Decimal
+                                 ? ((ExportCalls.SelectorReadWriteDouble)entry.Call)(raw, selector, 0, ref decimalValue, bcc)
+                                 : ((ExportCalls.SelectorReadWriteUInt)entry.Call)(raw, selector, 0, ref number, bcc);
+                    break;
+                case CallShape.SelectorRead:
+                    result = entry.Type == SettingType.Decimal
+                                 ? ((ExportCalls.SelectorReadDouble)entry.Call)(raw, selector, ref decimalValue, bcc)
+                                 : ((ExportCalls.SelectorReadUInt)entry.Call)(raw, selector, ref number, bcc);
+                    break;
+                case CallShape.Direction:
+                    result = ((ExportCalls.DirectionReadWrite)entry.Call)(raw, 0, ref number, bcc);
+                    break;
+                case CallShape.PortStatus:
+                    result = ((ExportCalls.PortStatusRead)entry.Call)(raw, out number);
+                    break;
+                default:
+                    throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be read");
+            }
+            CheckExchange(result, entry.Export, entry.Shape == CallShape.PortStatus ? ResultContext.Link : ResultContext.Device, started);
+        }
+
+        /// <summary>Writes a value of a row at a target: any C# number that holds the value (a whole one for
+        /// integers and counts), byte[3] (from, to, what) for the memory copy. A target of the wrong kind, a row
         /// that cannot be written, or a value outside the row's limits is refused before anything is sent.</summary>
+        /// <include file="Docs.xml" path="docs/entry/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <exception cref="System.ArgumentNullException"><paramref name="value"/> is null.</exception>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Write(CatalogueEntry entry, Target target, object value)
         {
+            if (entry == null)
+            {
+                throw new ArgumentNullException("entry");
+            }
+            if (value == null)
+            {
+                throw new ArgumentNullException("value");
+            }
             using (var call = Begin(entry.Export))
             {
                 CheckTarget(entry, target);
@@ -453,6 +533,7 @@ namespace Kvx7
                 IntPtr raw = call.Raw;
                 uint selector = target.Selector;
                 uint result;
+                long started = Stopwatch.GetTimestamp();
                 switch (entry.Shape)
                 {
                     case CallShape.SelectorDirection:
@@ -488,45 +569,167 @@ namespace Kvx7
                     default:
                         throw Kvx7Exception.Refusal(entry.Export, entry.Name + " cannot be written");
                 }
-                Kvx7Exception.Check(result, entry.Export, ResultContext.Device);
+                CheckExchange(result, entry.Export, ResultContext.Device, started);
             }
         }
 
         /// <summary>The same by name ("out-span"); an unknown name is refused.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <returns>A boxed uint for integers and counts, a boxed double for decimals.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public object Read(string name, Target target) { return Read(Lookup(name), target); }
         /// <summary>A row of the whole controller, by name.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <returns>A boxed uint for integers and counts, a boxed double for decimals.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public object Read(string name) { return Read(Lookup(name), Target.Whole); }
         /// <summary>The same by name; an unknown name is refused.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <exception cref="System.ArgumentNullException"><paramref name="value"/> is null.</exception>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Write(string name, Target target, object value) { Write(Lookup(name), target, value); }
 
-        /// <summary>Typed read: <c>Get&lt;uint&gt;("out-average-times", Target.Out2)</c>,
-        /// <c>Get&lt;double&gt;("out-span", Target.Out1)</c>. The row decides the type: a wrong one is refused
-        /// before the request is sent.</summary>
+        /// <summary>Typed read in any C# number type that holds the row's value exactly:
+        /// <c>Get&lt;int&gt;("out-average-times", Target.Out2)</c>, <c>Get&lt;double&gt;("out-span", Target.Out1)</c>,
+        /// <c>Get&lt;decimal&gt;</c> for a decimal with the row's decimals.</summary>
+        /// <typeparam name="T">uint, int, long, ulong, short, ushort, byte, sbyte, float, double or decimal (or object
+        /// for the value as <see cref="Read(CatalogueEntry, Target)"/> gives it). A decimal row is read into float,
+        /// double or decimal only; a value that <typeparamref name="T"/> cannot hold (3 000 000 000 for int,
+        /// 999.999999 for float) is refused with the type to use.</typeparam>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <returns>The value the controller holds.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public T Get<T>(string name, Target target)
         {
             CatalogueEntry entry = Lookup(name);
-            bool decimalRow = entry.Type == SettingType.Decimal;
-            if (decimalRow != (typeof(T) == typeof(double)) || (!decimalRow && typeof(T) != typeof(uint)))
+            Type type = typeof(T);
+            if (type == typeof(object))
             {
-                throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds a " + TypeWord(entry.Type));
+                return (T)Read(entry, target);
             }
-            return (T)Read(entry, target);
+            bool decimalRow = entry.Type == SettingType.Decimal;
+            string use = decimalRow ? Numbers.DecimalTypes : "uint or long";
+            if (!Numbers.IsNumberType(type) || (decimalRow && Numbers.IsIntegralType(type)))
+            {
+                throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds a " + (decimalRow ? "decimal" : "whole") + " number: read it as " + use +
+                                                          ", not " + Numbers.TypeName(type));
+            }
+            uint number;
+            double decimalValue;
+            ReadValue(entry, target, out number, out decimalValue);
+            // The types most reads ask for, without the conversion table.
+            if (!decimalRow && type == typeof(uint))
+            {
+                return (T)(object)number;
+            }
+            if (decimalRow && type == typeof(double))
+            {
+                return (T)(object)decimalValue;
+            }
+            object value = decimalRow ? (object)decimalValue : number;
+            object converted = decimalRow ? Numbers.FromDecimal(decimalValue, entry.Decimals, type) : Numbers.FromWhole(number, type);
+            if (converted == null)
+            {
+                throw Kvx7Exception.Refusal(entry.Export, entry.Name + " holds " + Numbers.Text(value) + ", which " + Numbers.TypeName(type) +
+                                                          " cannot hold: read it as " + use);
+            }
+            return (T)converted;
         }
-        /// <summary>Typed read of a row of the whole controller.</summary>
+
+        /// <summary>Typed read of a row of the whole controller; see <see cref="Get{T}(string, Target)"/>.</summary>
+        /// <typeparam name="T">A C# number type that holds the row's value.</typeparam>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <returns>The value the controller holds.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public T Get<T>(string name) { return Get<T>(name, Target.Whole); }
 
-        /// <summary>Writes an integer or count setting, or runs an action.</summary>
+        /// <summary>Writes a setting, or runs an action, with an int: whole-number rows take it as it is, decimal rows as that number.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, Target target, int value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a setting, or runs an action, with a uint.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Set(string name, Target target, uint value) { Write(Lookup(name), target, value); }
-        /// <summary>Writes a decimal setting.</summary>
+        /// <summary>Writes a setting, or runs an action, with a long.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, Target target, long value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a setting, or runs an action, with a ulong.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, Target target, ulong value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a setting with a float: a whole-number row takes it only where it is whole.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, Target target, float value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a setting with a double: a whole-number row takes it only where it is whole.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Set(string name, Target target, double value) { Write(Lookup(name), target, value); }
-        /// <summary>Writes an integer setting of the whole controller, or runs an action.</summary>
+        /// <summary>Writes a setting with a decimal: a whole-number row takes it only where it is whole.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/target/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, Target target, decimal value) { Write(Lookup(name), target, value); }
+        /// <summary>Writes a setting of the whole controller, or runs an action, with an int.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, int value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a setting of the whole controller, or runs an action, with a uint.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Set(string name, uint value) { Write(Lookup(name), Target.Whole, value); }
-        /// <summary>Writes a decimal setting of the whole controller.</summary>
+        /// <summary>Writes a setting of the whole controller, or runs an action, with a long.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, long value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a setting of the whole controller, or runs an action, with a ulong.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, ulong value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a setting of the whole controller with a float.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, float value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a setting of the whole controller with a double.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void Set(string name, double value) { Write(Lookup(name), Target.Whole, value); }
+        /// <summary>Writes a setting of the whole controller with a decimal.</summary>
+        /// <include file="Docs.xml" path="docs/name/*"/>
+        /// <include file="Docs.xml" path="docs/set/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public void Set(string name, decimal value) { Write(Lookup(name), Target.Whole, value); }
 
         // ---- Measurement ----
 
         /// <summary>Both outputs' values and states from one request (KVX7_GetOutAll).</summary>
+        /// <returns>OUT1 and OUT2 with their judgements.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public Measurement Measure()
         {
             using (var call = Begin("KVX7_GetOutAll"))
@@ -535,7 +738,8 @@ namespace Kvx7
                 return Retried(() =>
                 {
                     var text = new byte[34];
-                    Kvx7Exception.Check(NativeMethods.KVX7_GetOutAll(raw, text, bcc), "KVX7_GetOutAll", ResultContext.Device);
+                    long started = Stopwatch.GetTimestamp();
+                    CheckExchange(NativeMethods.KVX7_GetOutAll(raw, text, bcc), "KVX7_GetOutAll", ResultContext.Device, started);
                     var readings = new OutputReading[2];
                     for (int output = 0; output < 2; ++output)
                     {
@@ -557,6 +761,8 @@ namespace Kvx7
         }
 
         /// <summary>Both outputs' values only (KVX7_Get2OutMeasureValue): [0] OUT1, [1] OUT2.</summary>
+        /// <returns>Two values: [0] OUT1, [1] OUT2.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public double[] MeasureValues()
         {
             using (var call = Begin("KVX7_Get2OutMeasureValue"))
@@ -565,7 +771,8 @@ namespace Kvx7
                 return Retried(() =>
                 {
                     var text = new byte[22];
-                    Kvx7Exception.Check(NativeMethods.KVX7_Get2OutMeasureValue(raw, text, bcc), "KVX7_Get2OutMeasureValue", ResultContext.Device);
+                    long started = Stopwatch.GetTimestamp();
+                    CheckExchange(NativeMethods.KVX7_Get2OutMeasureValue(raw, text, bcc), "KVX7_Get2OutMeasureValue", ResultContext.Device, started);
                     return new[] { DecodeDecimal(text, 0, 3, "KVX7_Get2OutMeasureValue"), DecodeDecimal(text, 11, 3, "KVX7_Get2OutMeasureValue") };
                 });
             }
@@ -574,11 +781,19 @@ namespace Kvx7
         // ---- Setting memories (0 to 15) ----
 
         /// <summary>The memory the controller runs with.</summary>
+        /// <returns>The memory number, 0 to 15.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public uint ActiveMemory() { return Get<uint>("exec-mem-change"); }
         /// <summary>Changes to another memory.</summary>
+        /// <param name="memory">The memory number, 0 to 15.</param>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void ChangeMemory(uint memory) { Set("exec-mem-change", memory); }
         /// <summary>Copies memory <paramref name="from"/> to memory <paramref name="to"/>; <paramref name="what"/>
         /// selects what is copied (0 to 2, as the controller defines).</summary>
+        /// <param name="from">The memory copied, 0 to 15.</param>
+        /// <param name="to">The memory written, 0 to 15.</param>
+        /// <param name="what">What is copied, 0 to 2.</param>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void CopyMemory(uint from, uint to, uint what)
         {
             CatalogueEntry entry = Lookup("exec-mem-copy");
@@ -589,15 +804,26 @@ namespace Kvx7
             Write(entry, Target.Whole, new[] { (byte)from, (byte)to, (byte)what });
         }
         /// <summary>Saves (what: 0 to 2, as the controller defines the values).</summary>
+        /// <param name="what">What is saved, 0 to 2.</param>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void SaveMemory(uint what) { Set("exec-mem-save", what); }
         /// <summary>Initialises (what: 0 to 4, as the controller defines the values).</summary>
+        /// <param name="what">What is initialised, 0 to 4.</param>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void InitialiseMemory(uint what) { Set("exec-mem-initialize", what); }
 
         // ---- Buffering ----
 
         /// <summary>Writes the settings given; every value is checked before the first is written.</summary>
+        /// <param name="settings">The values to write; those left null are not written.</param>
+        /// <exception cref="System.ArgumentNullException"><paramref name="settings"/> is null.</exception>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void ConfigureBuffering(BufferingSettings settings)
         {
+            if (settings == null)
+            {
+                throw new ArgumentNullException("settings");
+            }
             // In the order they are written: the recording's settings, then the event condition of OUT1 and OUT2.
             var fields = new[]
             {
@@ -630,13 +856,20 @@ namespace Kvx7
         }
 
         /// <summary>Starts a recording (anew).</summary>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void StartBuffering() { Set("exec-buffering", 1u); }
         /// <summary>Stops the recording.</summary>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void StopBuffering() { Set("exec-buffering", 0u); }
 
         /// <summary>The recording's status, read through OUT1 (the buffer is shared by both outputs).</summary>
+        /// <returns>State, recording flag, last point and trigger count.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public BufferStatus GetBufferStatus() { return GetBufferStatus(Target.Out1); }
         /// <summary>The recording's status, read through an output.</summary>
+        /// <param name="output">OUT1 or OUT2.</param>
+        /// <returns>State, recording flag, last point and trigger count.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public BufferStatus GetBufferStatus(Target output)
         {
             return new BufferStatus
@@ -648,10 +881,28 @@ namespace Kvx7
             };
         }
 
-        /// <summary>Polls the status until the recording has stopped (or stopped by itself).
-        /// <paramref name="keepWaiting"/>, when given, sees every status and may end the wait early by returning false.</summary>
-        public BufferStatus WaitUntilStopped(TimeSpan poll, Func<BufferStatus, bool> keepWaiting = null)
+        // Between two status reads of a wait that names no interval of its own.
+        static readonly TimeSpan DefaultPoll = TimeSpan.FromMilliseconds(20);
+
+        /// <summary>Reads the status every 20 ms until the recording has stopped (or stopped by itself).</summary>
+        /// <param name="timeout">How long to wait at most; <see cref="Timeout.InfiniteTimeSpan"/> for no limit.</param>
+        /// <returns>The status that showed the recording stopped.</returns>
+        /// <exception cref="System.TimeoutException">The recording was still running when <paramref name="timeout"/> had passed.</exception>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="timeout"/> is negative (other than the infinite one).</exception>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public BufferStatus WaitUntilStopped(TimeSpan timeout) { return WaitUntilStopped(timeout, DefaultPoll); }
+
+        /// <summary>Reads the status every <paramref name="poll"/> until the recording has stopped (or stopped by itself).</summary>
+        /// <param name="timeout">How long to wait at most; <see cref="Timeout.InfiniteTimeSpan"/> for no limit.</param>
+        /// <param name="poll">The time between two status reads.</param>
+        /// <param name="keepWaiting">Sees every status and may end the wait early by returning false; null to wait for the stop.</param>
+        /// <returns>The status that showed the recording stopped, or the one <paramref name="keepWaiting"/> ended the wait on.</returns>
+        /// <exception cref="System.TimeoutException">The recording was still running when <paramref name="timeout"/> had passed.</exception>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="timeout"/> or <paramref name="poll"/> is negative.</exception>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
+        public BufferStatus WaitUntilStopped(TimeSpan timeout, TimeSpan poll, Func<BufferStatus, bool> keepWaiting = null)
         {
+            Stopwatch waited = StartWait(timeout, poll);
             for (;;)
             {
                 BufferStatus status = GetBufferStatus();
@@ -659,8 +910,81 @@ namespace Kvx7
                 {
                     return status;
                 }
-                Thread.Sleep(poll);
+                Thread.Sleep(NextPoll(waited, timeout, poll, status));
             }
+        }
+
+        /// <summary>Waits for the recording to stop without holding a thread between two status reads.</summary>
+        /// <param name="timeout">How long to wait at most; <see cref="Timeout.InfiniteTimeSpan"/> for no limit.</param>
+        /// <param name="cancellationToken">Cancels the wait between two status reads.</param>
+        /// <include file="Docs.xml" path="docs/cancel/exception"/>
+        /// <returns>A task of the status that showed the recording stopped; it fails with <see cref="System.TimeoutException"/>
+        /// when the recording still ran after <paramref name="timeout"/>.</returns>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="timeout"/> is negative.</exception>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
+        public Task<BufferStatus> WaitUntilStoppedAsync(TimeSpan timeout, CancellationToken cancellationToken = default(CancellationToken))
+        {
+            return WaitUntilStoppedAsync(timeout, DefaultPoll, cancellationToken);
+        }
+
+        /// <summary>Waits for the recording to stop, reading the status every <paramref name="poll"/>, without holding a thread in between.</summary>
+        /// <param name="timeout">How long to wait at most; <see cref="Timeout.InfiniteTimeSpan"/> for no limit.</param>
+        /// <param name="poll">The time between two status reads.</param>
+        /// <param name="cancellationToken">Cancels the wait between two status reads.</param>
+        /// <include file="Docs.xml" path="docs/cancel/exception"/>
+        /// <returns>A task of the status that showed the recording stopped; it fails with <see cref="System.TimeoutException"/>
+        /// when the recording still ran after <paramref name="timeout"/>, or with the exchange's <see cref="Kvx7Exception"/>.</returns>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="timeout"/> or <paramref name="poll"/> is negative.</exception>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
+        public Task<BufferStatus> WaitUntilStoppedAsync(TimeSpan timeout, TimeSpan poll, CancellationToken cancellationToken = default(CancellationToken))
+        {
+            Stopwatch waited = StartWait(timeout, poll);
+            State("WaitUntilStopped");
+            return WaitLoop(waited, timeout, poll, cancellationToken);
+        }
+
+        async Task<BufferStatus> WaitLoop(Stopwatch waited, TimeSpan timeout, TimeSpan poll, CancellationToken cancellationToken)
+        {
+            for (;;)
+            {
+                cancellationToken.ThrowIfCancellationRequested();
+                BufferStatus status = await Task.Run(() => GetBufferStatus(), cancellationToken).ConfigureAwait(false);
+                if (status.Stopped)
+                {
+                    return status;
+                }
+                await Task.Delay(NextPoll(waited, timeout, poll, status), cancellationToken).ConfigureAwait(false);
+            }
+        }
+
+        static Stopwatch StartWait(TimeSpan timeout, TimeSpan poll)
+        {
+            if (timeout < TimeSpan.Zero && timeout != Timeout.InfiniteTimeSpan)
+            {
+                throw new ArgumentOutOfRangeException("timeout", timeout, "a timeout is not negative");
+            }
+            if (poll < TimeSpan.Zero)
+            {
+                throw new ArgumentOutOfRangeException("poll", poll, "a poll interval is not negative");
+            }
+            return Stopwatch.StartNew();
+        }
+
+        // The sleep before the next status read: cut to the time left, and the wait's end once none is.
+        TimeSpan NextPoll(Stopwatch waited, TimeSpan timeout, TimeSpan poll, BufferStatus status)
+        {
+            if (timeout == Timeout.InfiniteTimeSpan)
+            {
+                return poll;
+            }
+            TimeSpan left = timeout - waited.Elapsed;
+            if (left <= TimeSpan.Zero)
+            {
+                throw new TimeoutException("the recording of " + serial + " had not stopped after " +
+                                           timeout.TotalSeconds.ToString(CultureInfo.InvariantCulture) + " s (buffer-state " + status.State +
+                                           ", point " + status.FinalDataPoint + ")");
+            }
+            return left < poll ? left : poll;
         }
 
         static readonly string[] FormExports = { "KVX7_GetBufferDataNormal", "KVX7_GetBufferBinaryData", "KVX7_GetBufferDataRapid" };
@@ -668,17 +992,66 @@ namespace Kvx7
 
         /// <summary>Points <paramref name="first"/> to <paramref name="last"/> (1 to 99 999) of one output as decimal
         /// numbers, read chunk by chunk. A cancel from the progress callback returns the points read so far.</summary>
+        /// <include file="Docs.xml" path="docs/buffer/*"/>
+        /// <returns>The points read, fewer when the progress callback cancelled.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public double[] ReadBuffer(Target output, BufferForm form, uint first, uint last, FetchOptions options = null)
         {
-            var values = new List<double>();
+            // Room for every point asked for (within 99 999), so the list never grows on the way.
+            var values = new List<double>(first <= last && last <= 99999 ? (int)(last - first + 1) : 0);
             ReadBuffer(output, form, first, last, values, options);
             return values.ToArray();
         }
 
+        /// <summary>Reads points like <see cref="ReadBuffer(Target, BufferForm, uint, uint, FetchOptions)"/> on a
+        /// worker thread, chunk by chunk, ending between two chunks when <paramref name="cancellationToken"/> is cancelled.</summary>
+        /// <include file="Docs.xml" path="docs/buffer/*"/>
+        /// <include file="Docs.xml" path="docs/cancel/*"/>
+        /// <returns>A task of the points read, or failed with the chunk's <see cref="Kvx7Exception"/>.</returns>
+        /// <include file="Docs.xml" path="docs/closed/*"/>
+        public Task<double[]> ReadBufferAsync(Target output, BufferForm form, uint first, uint last, FetchOptions options = null,
+                                              CancellationToken cancellationToken = default(CancellationToken))
+        {
+            if (form < BufferForm.Normal || form > BufferForm.Rapid)
+            {
+                throw new ArgumentOutOfRangeException("form", form, "not a BufferForm");
+            }
+            State(FormExports[(int)form]);
+            Func<uint, uint, bool> progress = options == null ? null : options.Progress;
+            var cancellable = new FetchOptions
+            {
+                Chunk = options == null ? new FetchOptions().Chunk : options.Chunk,
+                // The caller's callback first: a cancel it makes stops the read before the next chunk.
+                Progress = (read, total) => (progress == null || progress(read, total)) && !cancellationToken.IsCancellationRequested,
+            };
+            return Task.Run(() =>
+            {
+                var values = new List<double>(first <= last && last <= 99999 ? (int)(last - first + 1) : 0);
+                FetchResult outcome = ReadBuffer(output, form, first, last, values, cancellable);
+                if (outcome.Cancelled)
+                {
+                    cancellationToken.ThrowIfCancellationRequested();
+                }
+                return values.ToArray();
+            }, cancellationToken);
+        }
+
         /// <summary>The same, appended to <paramref name="values"/>. A failed chunk is thrown; values then holds
         /// every point of the chunks before it.</summary>
+        /// <include file="Docs.xml" path="docs/buffer/*"/>
+        /// <include file="Docs.xml" path="docs/values/*"/>
+        /// <returns>How many points were read and whether the progress callback cancelled.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public FetchResult ReadBuffer(Target output, BufferForm form, uint first, uint last, List<double> values, FetchOptions options = null)
         {
+            if (form < BufferForm.Normal || form > BufferForm.Rapid)
+            {
+                throw new ArgumentOutOfRangeException("form", form, "not a BufferForm");
+            }
+            if (values == null)
+            {
+                throw new ArgumentNullException("values");
+            }
             options = options ?? new FetchOptions();
             string exportName = FormExports[(int)form];
             int bytesPerPoint = FormBytes[(int)form];
@@ -707,6 +1080,7 @@ namespace Kvx7
                     double[] chunk = Retried(() =>
                     {
                         var data = new byte[count * bytesPerPoint];
+                        long started = Stopwatch.GetTimestamp();
                         uint result = WithPinned(data, pointer =>
                         {
                             var block = new BufferDataBlock { dwStartPoint = start, dwEndPoint = end, lpBuffer = pointer };
@@ -719,7 +1093,7 @@ namespace Kvx7
                                     return NativeMethods.KVX7_GetBufferDataRapid(raw, output.Selector, ref block, ref keepDifferences, bcc);
                             }
                         });
-                        Kvx7Exception.Check(result, exportName, ResultContext.Device);
+                        CheckExchange(result, exportName, ResultContext.Device, started);
                         var decoded = new double[count];
                         for (int i = 0; i < count; ++i)
                         {
@@ -754,6 +1128,15 @@ namespace Kvx7
 
         static readonly string[] LimitExports = { "KVX7_BufferUpperLimit1Data", "KVX7_BufferUpperLimit2Data", "KVX7_BufferLowerLimit1Data", "KVX7_BufferLowerLimit2Data" };
 
+        static string LimitExport(LimitData which)
+        {
+            if (which < LimitData.UpperLimit1 || which > LimitData.LowerLimit2)
+            {
+                throw new ArgumentOutOfRangeException("which", which, "not a LimitData");
+            }
+            return LimitExports[(int)which];
+        }
+
         static uint CallLimit(LimitData which, IntPtr raw, uint rw, ref BufferLimitBlock block, byte check)
         {
             switch (which)
@@ -766,9 +1149,14 @@ namespace Kvx7
         }
 
         /// <summary>Points <paramref name="first"/> to <paramref name="last"/> (1 to 96 000) of one set of limit data.</summary>
+        /// <include file="Docs.xml" path="docs/limit/*"/>
+        /// 
+        /// <include file="Docs.xml" path="docs/lastlimit/*"/>
+        /// <returns>The values of the points.</returns>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public double[] ReadLimitData(LimitData which, uint first, uint last)
         {
-            string exportName = LimitExports[(int)which];
+            string exportName = LimitExport(which);
             using (var call = Begin(exportName))
             {
                 CheckLimitRange(exportName, first, last);
@@ -777,12 +1165,13 @@ namespace Kvx7
                 return Retried(() =>
                 {
                     var data = new byte[count * 11];
+                    long started = Stopwatch.GetTimestamp();
                     uint result = WithPinned(data, pointer =>
                     {
                         var block = new BufferLimitBlock { dwStartPoint = first, dwEndPoint = last, lpBuffer = pointer };
                         return CallLimit(which, raw, 0, ref block, bcc);
                     });
-                    Kvx7Exception.Check(result, exportName, ResultContext.Device);
+                    CheckExchange(result, exportName, ResultContext.Device, started);
                     var values = new double[count];
                     for (int i = 0; i < count; ++i)
                     {
@@ -795,12 +1184,19 @@ namespace Kvx7
 
         /// <summary>Writes values to points <paramref name="first"/> onward; every value is checked
         /// (-999.999999 to 999.999999) before anything is sent.</summary>
+        /// <include file="Docs.xml" path="docs/limit/*"/>
+        /// <include file="Docs.xml" path="docs/limitvalues/*"/>
+        /// <include file="Docs.xml" path="docs/exchange/*"/>
         public void WriteLimitData(LimitData which, uint first, double[] values)
         {
-            string exportName = LimitExports[(int)which];
+            string exportName = LimitExport(which);
+            if (values == null)
+            {
+                throw new ArgumentNullException("values");
+            }
             using (var call = Begin(exportName))
             {
-                if (values == null || values.Length == 0 || values.Length > 96000)
+                if (values.Length == 0 || values.Length > 96000)
                 {
                     throw Kvx7Exception.Refusal(exportName, "1 to 96000 values are written at a time");
                 }
@@ -817,12 +1213,13 @@ namespace Kvx7
                     Buffer.BlockCopy(text, 0, data, i * 11, 11);
                 }
                 IntPtr raw = call.Raw;
+                long started = Stopwatch.GetTimestamp();
                 uint result = WithPinned(data, pointer =>
                 {
                     var block = new BufferLimitBlock { dwStartPoint = first, dwEndPoint = last, lpBuffer = pointer };
                     return CallLimit(which, raw, 1, ref block, bcc);
                 });
-                Kvx7Exception.Check(result, exportName, ResultContext.Device);
+                CheckExchange(result, exportName, ResultContext.Device, started);
             }
         }
 
@@ -832,7 +1229,7 @@ namespace Kvx7
         // another thread waits for it, refuses a call on a closed Controller and keeps the handle alive
         // for the call. Only the operations that call an export take it; those built on them (Get, Set,
         // GetBufferStatus, ...) do not. The lock is re-entered only by a call from a progress callback.
-        sealed class CallScope : IDisposable
+        struct CallScope : IDisposable
         {
             readonly object turn;
             readonly ControllerHandle held;
@@ -840,6 +1237,8 @@ namespace Kvx7
 
             internal CallScope(Controller owner, string operation)
             {
+                held = null;
+                added = false;
                 turn = owner.turn;
                 Monitor.Enter(turn);
                 try
@@ -848,14 +1247,14 @@ namespace Kvx7
                     held = owner.handle;
                     if (held == null)
                     {
-                        throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                        throw owner.Closed(operation);
                     }
                     held.DangerousAddRef(ref added);
                 }
                 catch (ObjectDisposedException)
                 {
                     Monitor.Exit(turn);
-                    throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                    throw owner.Closed(operation);
                 }
                 catch
                 {
@@ -884,9 +1283,34 @@ namespace Kvx7
             ControllerHandle open = handle;
             if (open == null)
             {
-                throw Kvx7Exception.Refusal(operation, "the controller is not open");
+                throw Closed(operation);
             }
             return open;
+        }
+
+        ObjectDisposedException Closed(string operation)
+        {
+            return new ObjectDisposedException(typeof(Controller).FullName, operation + ": the controller " + serial + " is closed");
+        }
+
+        // A failed exchange is thrown; one that failed on the line after waiting the whole read
+        // timeout was a controller that did not answer.
+        void CheckExchange(uint result, string exportName, ResultContext context, long started)
+        {
+            if (result == NativeMethods.KVX7_OK)
+            {
+                return;
+            }
+            if (result == NativeMethods.KVX7_ERR_COMMUNICATION && context == ResultContext.Device)
+            {
+                // A little slack for a driver whose clock ends the wait a hair before ours would.
+                double waited = (Stopwatch.GetTimestamp() - started) * 1000.0 / Stopwatch.Frequency;
+                if (waited >= readTimeoutMilliseconds * 0.95)
+                {
+                    throw new Kvx7TimeoutException(exportName, TimeSpan.FromMilliseconds(readTimeoutMilliseconds));
+                }
+            }
+            throw Kvx7Exception.Failure(result, exportName, context, "");
         }
 
         // A failure on the line, which a read may be sent again for: named by its context, so that a
@@ -928,13 +1352,33 @@ namespace Kvx7
             }
         }
 
-        static CatalogueEntry Lookup(string name)
+        // The last name looked up and its row: a loop that reads one setting passes the same string
+        // each time, which is then found without hashing it. Swapped whole, so threads see a pair.
+        sealed class LookedUp
         {
+            internal readonly string Name;
+            internal readonly CatalogueEntry Entry;
+            internal LookedUp(string name, CatalogueEntry entry) { Name = name; Entry = entry; }
+        }
+        LookedUp lastLookup;
+
+        CatalogueEntry Lookup(string name)
+        {
+            LookedUp last = lastLookup;
+            if (last != null && ReferenceEquals(last.Name, name))
+            {
+                return last.Entry;
+            }
+            if (name == null)
+            {
+                throw new ArgumentNullException("name");
+            }
             CatalogueEntry entry = Catalogue.Find(name);
             if (entry == null)
             {
-                throw Kvx7Exception.Refusal(name ?? "(null)", "no such setting or state");
+                throw Kvx7Exception.Refusal(name, "no such setting or state");
             }
+            lastLookup = new LookedUp(name, entry);
             return entry;
         }
 
@@ -955,19 +1399,8 @@ namespace Kvx7
             }
         }
 
-        static string TypeWord(SettingType type)
-        {
-            switch (type)
-            {
-                case SettingType.Integer: return "integer";
-                case SettingType.Count: return "count";
-                case SettingType.Decimal: return "decimal";
-                default: return "memory-copy";
-            }
-        }
-
         // The value as the row's export takes it (uint, double or byte[3]), or the refusal of one that
-        // does not fit the row's type or limits.
+        // does not fit the row's type or limits. Any C# number is taken where it holds the value.
         static object CheckValue(CatalogueEntry entry, object value)
         {
             switch (entry.Type)
@@ -975,43 +1408,39 @@ namespace Kvx7
                 case SettingType.Integer:
                 case SettingType.Count:
                 {
-                    uint number;
-                    if (value is uint)
+                    long whole;
+                    switch (Numbers.Classify(value, out whole))
                     {
-                        number = (uint)value;
+                        case Numbers.Shape.NotANumber:
+                            throw Kvx7Exception.Refusal(entry.Export, entry.Name + " takes a whole number as " + Numbers.WholeTypes + " (" + entry.RangeText + "), not " +
+                                                                      (value == null ? "null" : Numbers.TypeName(value.GetType())));
+                        case Numbers.Shape.Fraction:
+                        case Numbers.Shape.NotFinite:
+                            throw Kvx7Exception.Refusal(entry.Export, Numbers.Text(value) + " is not a whole number: " + entry.Name + " takes " + Numbers.WholeTypes +
+                                                                      " (" + entry.RangeText + ")");
                     }
-                    else if (value is int && (int)value >= 0)
+                    if (whole < entry.Minimum || whole > entry.Maximum)
                     {
-                        number = (uint)(int)value;
+                        throw Kvx7Exception.Refusal(entry.Export, Numbers.Text(value) + " is outside " + entry.RangeText);
                     }
-                    else if (value is int)
-                    {
-                        throw Kvx7Exception.Refusal(entry.Export, ((int)value).ToString(CultureInfo.InvariantCulture) + " is outside " + entry.RangeText);
-                    }
-                    else
-                    {
-                        throw Kvx7Exception.Refusal(entry.Export, "a whole number is needed (" + entry.RangeText + ")");
-                    }
-                    if (number < entry.Minimum || number > entry.Maximum)
-                    {
-                        throw Kvx7Exception.Refusal(entry.Export, number.ToString(CultureInfo.InvariantCulture) + " is outside " + entry.RangeText);
-                    }
-                    return number;
+                    return (uint)whole;
                 }
                 case SettingType.Decimal:
                 {
-                    if (!(value is double))
+                    if (value == null || !Numbers.IsNumberType(value.GetType()))
                     {
-                        throw Kvx7Exception.Refusal(entry.Export, "a decimal number is needed (" + entry.RangeText + ")");
+                        throw Kvx7Exception.Refusal(entry.Export, entry.Name + " takes a decimal number as " + Numbers.DecimalTypes + " (" + entry.RangeText + "), not " +
+                                                                  (value == null ? "null" : Numbers.TypeName(value.GetType())));
                     }
-                    double number = (double)value;
+                    double number = Numbers.ToDouble(value);
                     if (double.IsNaN(number) || double.IsInfinity(number))
                     {
                         throw Kvx7Exception.Refusal(entry.Export, "a decimal number is needed, not " + number.ToString(CultureInfo.InvariantCulture));
                     }
                     if (number < entry.Minimum || number > entry.Maximum)
                     {
-                        throw Kvx7Exception.Refusal(entry.Export, Decimal6.Format(Decimal6.ToMillionths(number)) + " is outside " + entry.RangeText);
+                        string text = Math.Abs(number) < 1e12 ? Decimal6.Format(Decimal6.ToMillionths(number)) : Numbers.Text(value);
+                        throw Kvx7Exception.Refusal(entry.Export, text + " is outside " + entry.RangeText);
                     }
                     return number;
                 }

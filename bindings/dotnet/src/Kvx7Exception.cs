@@ -34,6 +34,8 @@ namespace Kvx7
         };
 
         /// <summary>The driver's status names, FT_OK (0) to FT_DEVICE_LIST_NOT_READY (19); null beyond.</summary>
+        /// <param name="status">An FT_STATUS value.</param>
+        /// <returns>"FT_IO_ERROR" for 4; null for a number the driver does not define.</returns>
         public static string DriverStatusName(uint status)
         {
             return status < DriverStatusNames.Length ? DriverStatusNames[status] : null;
@@ -44,8 +46,11 @@ namespace Kvx7
         /// <param name="result">The number an export returned.</param>
         /// <param name="controllerCode">The controller's error code that the call left (0 for none).</param>
         /// <param name="context">The kind of call that returned it.</param>
+        /// <returns>The name, never null.</returns>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="context"/> is not a defined <see cref="ResultContext"/>.</exception>
         public static string ResultName(uint result, int controllerCode, ResultContext context)
         {
+            CheckContext(context, "context");
             if (result == NativeMethods.KVX7_OK)
             {
                 return "KVX7_OK";
@@ -82,9 +87,19 @@ namespace Kvx7
         }
 
         /// <summary>"0x06"; "unreadable" for -1, the code of an error reply whose characters did not convert.</summary>
+        /// <param name="controllerCode">A controller code as <see cref="Kvx7Exception.ControllerCode"/> holds it.</param>
+        /// <returns>Two hexadecimal digits after "0x", or "unreadable".</returns>
         public static string ControllerCodeText(int controllerCode)
         {
             return controllerCode == -1 ? "unreadable" : "0x" + controllerCode.ToString("X2", CultureInfo.InvariantCulture);
+        }
+
+        internal static void CheckContext(ResultContext context, string parameter)
+        {
+            if (context != ResultContext.Device && context != ResultContext.Link && context != ResultContext.Api)
+            {
+                throw new ArgumentOutOfRangeException(parameter, context, "not a ResultContext");
+            }
         }
     }
 
@@ -95,9 +110,16 @@ namespace Kvx7
     public class Kvx7Exception : Exception
     {
         /// <summary>A failure with everything it carries.</summary>
+        /// <param name="operation">The export's name, or the binding's operation.</param>
+        /// <param name="result">The result number.</param>
+        /// <param name="controllerCode">The controller's error code (0 for none, -1 unreadable).</param>
+        /// <param name="context">The kind of call, which decides the result's name.</param>
+        /// <param name="detail">Why, where the binding or the driver tells; empty otherwise.</param>
+        /// <exception cref="System.ArgumentOutOfRangeException"><paramref name="context"/> is not a defined <see cref="ResultContext"/>.</exception>
         public Kvx7Exception(string operation, uint result, int controllerCode, ResultContext context, string detail = "")
             : base(Describe(operation, result, controllerCode, context, detail))
         {
+            Results.CheckContext(context, "context");
             Operation = operation;
             Result = result;
             ControllerCode = controllerCode;
@@ -162,5 +184,26 @@ namespace Kvx7
             NativeMethods.KVX7_GetLastError(out controllerCode);
             return new Kvx7Exception(exportName, result, controllerCode, context, detail);
         }
+    }
+
+    /// <summary>A controller that did not answer: no reply byte came within the port's read timeout
+    /// (<see cref="Controller.SetTimeouts"/>). It is a <see cref="Kvx7Exception"/> of
+    /// KVX7_ERR_COMMUNICATION, so code that catches those catches it too; it is not a
+    /// <see cref="System.TimeoutException"/> (a class has one base).</summary>
+    /// <remarks>Message: "KVX7_OutSpan: KVX7_ERR_COMMUNICATION (6), no reply within 100 ms".</remarks>
+    public class Kvx7TimeoutException : Kvx7Exception
+    {
+        /// <summary>A call that waited the whole read timeout for a reply.</summary>
+        /// <param name="operation">The export's name.</param>
+        /// <param name="timeout">The read timeout in force.</param>
+        public Kvx7TimeoutException(string operation, TimeSpan timeout)
+            : base(operation, NativeMethods.KVX7_ERR_COMMUNICATION, 0, ResultContext.Device,
+                   "no reply within " + ((long)timeout.TotalMilliseconds).ToString(CultureInfo.InvariantCulture) + " ms")
+        {
+            Timeout = timeout;
+        }
+
+        /// <summary>The read timeout the controller did not answer within.</summary>
+        public TimeSpan Timeout { get; private set; }
     }
 }

@@ -22,7 +22,7 @@ namespace Kvx7.Tests
             Assert.AreEqual(Points, c.Get<uint>("buffer-store-num"));
             c.StartBuffering();
             var seen = new List<BufferStatus>();
-            recorded = c.WaitUntilStopped(TimeSpan.FromMilliseconds(20), status =>
+            recorded = c.WaitUntilStopped(TimeSpan.FromSeconds(60), TimeSpan.FromMilliseconds(20), status =>
             {
                 seen.Add(status);
                 return seen.Count < 1000;

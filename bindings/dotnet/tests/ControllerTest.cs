@@ -150,8 +150,10 @@ namespace Kvx7.Tests
                 c.SetTimeouts(200, 200);
                 Assert.AreEqual(0, c.ReadRetries);
                 c.Get<uint>("out-average-times", Target.Out1);  // exchange 1 answered
-                var lost = Assert.Throws<Kvx7Exception>(() => c.Get<uint>("out-average-times", Target.Out1));  // 2 lost
+                // 2 lost: silence, so a timeout, and still a line failure that a retry is sent for.
+                var lost = Assert.Throws<Kvx7TimeoutException>(() => c.Get<uint>("out-average-times", Target.Out1));
                 Assert.AreEqual("KVX7_ERR_COMMUNICATION", lost.ResultName);
+                Assert.AreEqual(TimeSpan.FromMilliseconds(200), lost.Timeout);
                 c.ReadRetries = 1;
                 FrameTrace trace = FrameTrace.Mark();
                 c.Get<uint>("out-average-times", Target.Out1);  // 3 answered
@@ -177,9 +179,8 @@ namespace Kvx7.Tests
             Assert.AreEqual("KVX7_OutSpan", thrown.Operation);
             Assert.IsFalse(kept.IsOpen);
             Assert.IsTrue(handle.IsClosed, "the SafeHandle was released");
-            var refused = Assert.Throws<Kvx7Exception>(() => kept.Get<uint>("out-average-times", Target.Out1));
-            Assert.AreEqual("KVX7_ERR_PARAMETER", refused.ResultName);
-            StringAssert.Contains("not open", refused.Detail);
+            var refused = Assert.Throws<ObjectDisposedException>(() => kept.Get<uint>("out-average-times", Target.Out1));
+            StringAssert.Contains("SIM00002 is closed", refused.Message);
             // The driver saw the close: the controller opens again.
             using (Controller again = Controller.Open(VirtualControllers.Second))
             {
@@ -195,7 +196,7 @@ namespace Kvx7.Tests
             Assert.IsFalse(c.IsOpen);
             c.Close();    // nothing left to close
             c.Dispose();
-            Assert.Throws<Kvx7Exception>(() => { var unused = c.Serial; });
+            Assert.Throws<ObjectDisposedException>(() => { var unused = c.Serial; });
         }
 
         [Test]

@@ -14,15 +14,15 @@ namespace Kvx7.Tests
         {
             new object[] { "value above the limit", (Action<Controller>)(c => c.Set("out-span", Target.Out1, 12.0)), "KVX7_OutSpan", "12.000000 is outside 0.1 to 9.999999" },
             new object[] { "value below the limit", (Action<Controller>)(c => c.Set("head-peak-search-min-level", Target.HeadA, 99u)), "KVX7_HeadPeakSearchMinLevel", "99 is outside 100 to 400" },
-            new object[] { "whole number for a decimal", (Action<Controller>)(c => c.Set("out-span", Target.Out1, 2u)), "KVX7_OutSpan", "a decimal number is needed (0.1 to 9.999999)" },
-            new object[] { "decimal for a whole number", (Action<Controller>)(c => c.Set("out-average-times", Target.Out1, 2.0)), "KVX7_OutAverageTimes", "a whole number is needed (0 to 16)" },
+            new object[] { "fraction for a whole number", (Action<Controller>)(c => c.Set("out-average-times", Target.Out1, 2.5)), "KVX7_OutAverageTimes", "2.5 is not a whole number: out-average-times takes uint, int or long (0 to 16)" },
+            new object[] { "text for a decimal", (Action<Controller>)(c => c.Write("out-span", Target.Out1, "1.5")), "KVX7_OutSpan", "out-span takes a decimal number as double or decimal (0.1 to 9.999999), not System.String" },
             new object[] { "not a number", (Action<Controller>)(c => c.Set("out-span", Target.Out1, double.NaN)), "KVX7_OutSpan", "a decimal number is needed, not NaN" },
             new object[] { "head row at an output", (Action<Controller>)(c => c.Set("head-alarm-delay-times", Target.Out1, 5u)), "KVX7_HeadAlarmDelayTimes", "head-alarm-delay-times is addressed at head A or B" },
             new object[] { "output row without one", (Action<Controller>)(c => c.Get<uint>("out-average-times")), "KVX7_OutAverageTimes", "out-average-times is addressed at OUT1 or OUT2" },
             new object[] { "selector beyond OUT2", (Action<Controller>)(c => c.Get<uint>("out-average-times", new Target(TargetKind.Out, 2))), "KVX7_OutAverageTimes", "out-average-times is addressed at OUT1 or OUT2" },
             new object[] { "state written", (Action<Controller>)(c => c.Set("alarm-state", Target.Out1, 1u)), "KVX7_GetAlarmState", "alarm-state cannot be written" },
             new object[] { "action read", (Action<Controller>)(c => c.Get<uint>("exec-mem-save")), "KVX7_ExecMemSave", "exec-mem-save cannot be read" },
-            new object[] { "read of the wrong type", (Action<Controller>)(c => c.Get<uint>("out-span", Target.Out1)), "KVX7_OutSpan", "out-span holds a decimal" },
+            new object[] { "read of the wrong type", (Action<Controller>)(c => c.Get<uint>("out-span", Target.Out1)), "KVX7_OutSpan", "out-span holds a decimal number: read it as double or decimal, not uint" },
             new object[] { "unknown name", (Action<Controller>)(c => c.Get<uint>("out-nothing", Target.Out1)), "out-nothing", "no such setting or state" },
             new object[] { "memory copy beyond memory 15", (Action<Controller>)(c => c.CopyMemory(16, 0, 0)), "KVX7_ExecMemCopy", "from 16 is outside 0 to 15" },
             new object[] { "memory copy of what 3", (Action<Controller>)(c => c.CopyMemory(0, 1, 3)), "KVX7_ExecMemCopy", "what 3 is outside 0 to 2" },
@@ -85,11 +85,12 @@ namespace Kvx7.Tests
             using (Controller c = Controller.Open(VirtualControllers.Silent))
             {
                 c.SetTimeouts(100, 100);
-                var silence = Assert.Throws<Kvx7Exception>(() => c.Get<double>("out-span", Target.Out2));
+                var silence = Assert.Throws<Kvx7TimeoutException>(() => c.Get<double>("out-span", Target.Out2));
                 Assert.AreEqual(6u, silence.Result);
                 Assert.AreEqual("KVX7_ERR_COMMUNICATION", silence.ResultName);
                 Assert.AreEqual(0, silence.ControllerCode);
-                Assert.AreEqual("KVX7_OutSpan: KVX7_ERR_COMMUNICATION (6)", silence.Message);
+                Assert.AreEqual(TimeSpan.FromMilliseconds(100), silence.Timeout);
+                Assert.AreEqual("KVX7_OutSpan: KVX7_ERR_COMMUNICATION (6), no reply within 100 ms", silence.Message);
             }
         }
 

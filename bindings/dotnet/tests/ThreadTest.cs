@@ -96,7 +96,7 @@ namespace Kvx7.Tests
             {
                 c.ConfigureBuffering(new BufferingSettings { Mode = 0, StoreNum = 20 });
                 c.StartBuffering();
-                c.WaitUntilStopped(TimeSpan.FromMilliseconds(10));
+                c.WaitUntilStopped(TimeSpan.FromSeconds(60), TimeSpan.FromMilliseconds(10));
                 double[] whole = c.ReadBuffer(Target.Out1, BufferForm.Normal, 1, 20);
                 var measuredApart = new List<bool>();
                 Kvx7Exception closing = null;
