@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from support import SIM, Service, SimulatedPort, api, read_events
+from support import SIM, UNDER_WINE, Service, SimulatedPort, api, read_events
 
 A = "SIM00001"
 B = "SIM00002"
@@ -845,6 +845,7 @@ class FailingControllers(unittest.TestCase):
         finally:
             service.stop()
 
+    @unittest.skipIf(UNDER_WINE, "kvx7-sim serves pseudo-terminals, and the Windows driver opens virtual controllers only")
     @unittest.skipUnless(SIM and os.path.exists("/usr/bin/socat"), "needs kvx7-sim and socat")
     def test_silent_then_gone_then_back(self):
         port = SimulatedPort()
