@@ -59,11 +59,14 @@ fetch_httplib_source() {
     [[ -f $into/httplib.h ]] && return 0
     version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
     work="$ROOT/build/deps/cpp-httplib-source"
-    rm -rf "$work" && mkdir -p "$work/sources" "$work/lists/partial"
+    rm -rf "$work" && mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial"
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$work/sources/debian.sources"
-    apt=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources" -o Dir::State::Lists="$work/lists")
-    apt-get "${apt[@]}" update -qq >/dev/null
-    (cd "$work" && apt-get "${apt[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1)
+    apt=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources" -o Dir::State::Lists="$work/lists"
+        -o Dir::Cache="$work/cache")
+    if ! apt-get "${apt[@]}" update -qq >/dev/null || ! (cd "$work" && apt-get "${apt[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1); then
+        echo "fetch_httplib_source: cannot fetch Debian's source package cpp-httplib=$version" >&2
+        return 1
+    fi
     mkdir -p "$into"
     cp "$work"/cpp-httplib-*/httplib.h "$work"/cpp-httplib-*/LICENSE "$into/"
     rm -rf "$work"
