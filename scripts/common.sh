@@ -55,8 +55,31 @@ build_release_linux() {
 # KVX7_WINDOWS_TESTS=ON (scripts/test) builds the Windows tests into the same tree, which they
 # then run from, so that CI builds one Windows tree, not two.
 build_release_windows() {
+    fetch_httplib_source
     configure_and_build release-windows -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS="${KVX7_WINDOWS_TESTS:-OFF}" -DCMAKE_C_FLAGS=-g -DCMAKE_CXX_FLAGS=-g \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+}
+
+# kvx7-web.exe compiles cpp-httplib into itself: Debian's libcpp-httplib-dev ships the header
+# split off its Linux library, the source package of the same version the whole header. It is
+# fetched once into build/deps/cpp-httplib (web/CMakeLists.txt looks there), with a source list
+# and package lists of its own: the machine's apt configuration is left as it is.
+fetch_httplib_source() {
+    local into="$ROOT/build/deps/cpp-httplib" version apt work
+    [[ -f $into/httplib.h ]] && return 0
+    version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev)
+    work="$ROOT/build/deps/cpp-httplib-source"
+    rm -rf "$work" && mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$work/sources/debian.sources"
+    apt=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sources" -o Dir::State::Lists="$work/lists"
+        -o Dir::Cache="$work/cache")
+    if ! apt-get "${apt[@]}" update -qq >/dev/null || ! (cd "$work" && apt-get "${apt[@]}" source -qq "cpp-httplib=$version" >/dev/null 2>&1); then
+        echo "fetch_httplib_source: cannot fetch Debian's source package cpp-httplib=$version" >&2
+        return 1
+    fi
+    mkdir -p "$into"
+    cp "$work"/cpp-httplib-*/httplib.h "$work"/cpp-httplib-*/LICENSE "$into/"
+    rm -rf "$work"
 }
 
 # Wine keeps its own prefix inside the build folder; it is made once, before tests run in

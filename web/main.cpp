@@ -1,14 +1,9 @@
 // kvx7-web: the commissioning page. Serves the controllers it owns (chosen as kvx7ctl chooses
 // them) through a JSON API and a page built into the program, on 127.0.0.1 unless told
 // otherwise; any other address needs an access token.
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <unistd.h>  // gethostname; Winsock's on Windows, through httplib.h
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +24,7 @@
 #include "assets.h"
 #include "json_forms.h"
 #include "mqtt.h"
+#include "platform.h"
 #include "service.h"
 
 namespace {
@@ -67,45 +63,13 @@ struct Options {
     uint32_t timeoutMs = 1000;
     unsigned retries = 0;
     bool noBcc = false;
+    bool openBrowser = false;
     std::string mqtt;
     std::string mqttCredentials;
     kvx7web::MqttOptions broker;
 };
 
 bool Loopback(const std::string& address) { return address.starts_with("127.") || address == "::1" || address == "localhost"; }
-
-// Every address of the machine's interfaces as a Host header names it, IPv6 in brackets (the
-// zone of a link-local one left out, as a browser leaves it out).
-std::vector<std::string> OwnAddresses() {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) {
-        return {};
-    }
-    const std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owned(list, &::freeifaddrs);
-    std::vector<std::string> addresses;
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr) {
-            continue;
-        }
-        char text[INET6_ADDRSTRLEN] = {};
-        std::string address;
-        if (entry->ifa_addr->sa_family == AF_INET) {
-            const auto* ip = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-            if (::inet_ntop(AF_INET, &ip->sin_addr, text, sizeof text) != nullptr) {
-                address = text;
-            }
-        } else if (entry->ifa_addr->sa_family == AF_INET6) {
-            const auto* ip = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
-            if (::inet_ntop(AF_INET6, &ip->sin6_addr, text, sizeof text) != nullptr) {
-                address = "[" + std::string(text) + "]";
-            }
-        }
-        if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-            addresses.push_back(address);
-        }
-    }
-    return addresses;
-}
 
 // Whether the page can be opened at an address from another machine's browser: not loopback
 // (the first line shows 127.0.0.1), not link-local IPv6 (a browser cannot name its zone).
@@ -139,15 +103,6 @@ private:
     const int limit_;
     std::atomic<int> open_{0};
 };
-
-// Many connections need many descriptors: the soft limit raised to the hard one.
-void RaiseDescriptorLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 std::string MadeToken() {
     std::random_device random;
@@ -316,6 +271,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0u, 100u))
         ->capture_default_str();
     app.add_flag("--no-bcc", options.noBcc, "no block check code on requests and replies");
+    app.add_flag("--open", options.openBrowser, "open the page in the default browser once it is served");
     kvx7web::MqttOptions& broker = options.broker;
     CLI::Option* mqtt = app.add_option("--mqtt", options.mqtt, "publish to the MQTT broker at mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...");
     app.add_option("--mqtt-credentials", options.mqttCredentials, "a file of lines user=NAME and password=SECRET (else KVX7_MQTT_USER, KVX7_MQTT_PASSWORD)")->needs(mqtt);
@@ -363,7 +319,7 @@ int main(int argc, char** argv) {
         for (const std::string& serial : options.sims) {
             entries += (entries.empty() ? "" : ",") + serial + (options.simOptions.empty() ? "" : ":" + options.simOptions);
         }
-        ::setenv("FTD2XX_VIRTUAL", entries.c_str(), 1);
+        kvx7web::platform::SetVariable("FTD2XX_VIRTUAL", entries);
     }
     if (!Loopback(options.listen) && options.token.empty()) {
         options.token = MadeToken();
@@ -390,13 +346,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Signals go to one thread of their own, which stops the server; every other thread is
-    // started after they are blocked, so none of them takes one.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The requests to stop go to one thread of their own, which stops the server; every
+    // other thread is started after they are held, so none of them takes one.
+    kvx7web::platform::HoldStopRequests();
 
     const uint32_t timeout = options.timeoutMs;
     const bool bcc = !options.noBcc;
@@ -420,20 +372,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    RaiseDescriptorLimit();
+    kvx7web::platform::RaiseDescriptorLimit();
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kMaxStreams + kSpareThreads); };
     server.set_keep_alive_timeout(kIdleSeconds);
     server.set_read_timeout(kReadSeconds);
     server.set_write_timeout(kWriteSeconds);
-    // In place of the library's options: no SO_REUSEPORT, with which a second instance on the
-    // same port would share this one's connections instead of failing to listen. Accepted
-    // connections take the small send buffer from the listening socket.
-    int listening = -1;
-    server.set_socket_options([&listening](int socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+    // In place of the library's options, which would let a second instance on the same port
+    // share this one's connections instead of failing to listen.
+    socket_t listening = INVALID_SOCKET;
+    server.set_socket_options([&listening](socket_t socket) {
+        kvx7web::platform::ListeningOptions(socket, kSendBufferBytes);
         listening = socket;
     });
     server.set_payload_max_length(kvx7web::kMaxBodyBytes);
@@ -467,7 +416,7 @@ int main(int argc, char** argv) {
             security.hosts.emplace_back(name);
         }
         // "::" takes IPv4 as well (the system's default dual stack); 0.0.0.0 IPv4 only.
-        for (const std::string& address : OwnAddresses()) {
+        for (const std::string& address : kvx7web::platform::OwnAddresses()) {
             security.hosts.push_back(address);
             if (Shown(address, options.listen == "::")) {
                 alsoAt.push_back(address);
@@ -493,9 +442,8 @@ int main(int argc, char** argv) {
     Serve(server, service, afterWrite, slots);
 
     std::atomic<bool> stopped{false};
-    std::thread stopper([&server, &stopped, signals] {
-        int signal = 0;
-        sigwait(&signals, &signal);
+    std::thread stopper([&server, &stopped] {
+        kvx7web::platform::WaitForStop();
         stopped = true;
         server.stop();
     });
@@ -505,9 +453,16 @@ int main(int argc, char** argv) {
     for (const std::string& address : alsoAt) {
         std::cout << "kvx7-web: also at http://" << address << ":" << port << "/" << query << std::endl;
     }
+    // The socket listens already: the browser's first request waits for the server below.
+    if (options.openBrowser) {
+        const std::string url = "http://" + shown + ":" + std::to_string(port) + "/" + query;
+        if (const std::string problem = kvx7web::platform::OpenInBrowser(url); !problem.empty()) {
+            std::cerr << "kvx7-web: --open: " << problem << "; open " << url << " yourself" << std::endl;
+        }
+    }
     server.listen_after_bind();
     if (!stopped) {
-        ::kill(::getpid(), SIGTERM);  // the server ended by itself: the stopper ends too
+        kvx7web::platform::EndWaitForStop();  // the server ended by itself: the stopper ends too
     }
     stopper.join();
     return 0;

@@ -129,7 +129,7 @@ Z="$WORK/zip/kvx7-$VERSION-windows-x64"
 
 zip_layout() {
     local ok=0 file
-    for file in bin/KVX7_DLL64.dll bin/kvx7ctl.exe lib/KVX7_DLL64.lib lib/libKVX7_DLL64.dll.a lib/KVX7_DLL64.def \
+    for file in bin/KVX7_DLL64.dll bin/kvx7ctl.exe bin/kvx7-web.exe lib/KVX7_DLL64.lib lib/libKVX7_DLL64.dll.a lib/KVX7_DLL64.def \
         include/KVX7_DLL64.h include/kvx7/kvx7.hpp lib/cmake/KVX7/KVX7Config.cmake virtual/ftd2xx.dll virtual/README.txt \
         docs/reference.md docs/examples/c_host.c; do
         [[ -f $Z/$file ]] || { echo "missing: $file"; ok=1; }
@@ -173,10 +173,38 @@ zip_kvx7ctl() {
         expect_output 'OUT1 +[-0-9.]+' wine "$run/kvx7ctl.exe" --sim measure
 }
 
+# kvx7-web.exe from the unpacked zip serves the page and the API of a virtual controller on
+# 127.0.0.1, and ends with 0 at Ctrl-C (SIGINT under wine).
+zip_kvx7_web() {
+    local run="$WORK/zip-web" url status=0
+    mkdir -p "$run"
+    cp "$Z"/bin/* "$Z/virtual/ftd2xx.dll" "$run/" || return 1
+    wine "$run/kvx7-web.exe" --sim --port 0 >"$run/out.txt" 2>&1 &
+    local pid=$!
+    for _ in $(seq 300); do
+        grep -q ' on http://' "$run/out.txt" && break
+        sleep 0.1
+    done
+    cat "$run/out.txt"
+    # Its lines end in CR LF, as a Windows program's do.
+    url=$(sed -n 's|^kvx7-web: serving SIM00001 on \(http://127\.0\.0\.1:[0-9]*/\)\r\?$|\1|p' "$run/out.txt")
+    if [[ -z $url ]]; then
+        echo "no address served"
+        status=1
+    else
+        curl -fsS "$url" | grep -q '<!DOCTYPE html>' || { echo "no page at $url"; status=1; }
+        curl -fsS "${url}api/v1/controllers" | grep -q '"serial":"SIM00001"' || { echo "no controller at ${url}api/v1/controllers"; status=1; }
+    fi
+    kill -INT "$pid"
+    wait "$pid" || { echo "exit status $? after Ctrl-C"; status=1; }
+    return $status
+}
+
 check zip_layout zip_layout
 check zip_import_library zip_import_library
 check zip_c_host zip_c_host
 check zip_kvx7ctl zip_kvx7ctl
+check zip_kvx7_web zip_kvx7_web
 wineserver -k 2>/dev/null || true
 
 # ---- .NET: the NuGet package and Kvx7.dll in the zip ----------------------------------------

@@ -1,15 +1,20 @@
 """kvx7-web's JSON API against virtual controllers: every route's main path, its refusals
 with nothing sent (by the driver's frame trace), the access token, two clients writing at
-once, a controller's error reply, and a controller that falls silent and one that vanishes."""
+once, a controller's error reply, and a controller that falls silent and one that vanishes;
+and the program at the console: stopped by Ctrl-C or SIGTERM, --open, --mqtt on Windows.
+The same cases run against kvx7-web.exe under wine."""
 
+import http.client
 import json
 import os
+import signal
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
 
-from support import SIM, Service, SimulatedPort, api, read_events
+from support import SIM, UNDER_WINE, Service, SimulatedPort, api, command, read_events
 
 A = "SIM00001"
 B = "SIM00002"
@@ -845,6 +850,7 @@ class FailingControllers(unittest.TestCase):
         finally:
             service.stop()
 
+    @unittest.skipIf(UNDER_WINE, "kvx7-sim serves pseudo-terminals, and the Windows driver opens virtual controllers only")
     @unittest.skipUnless(SIM and os.path.exists("/usr/bin/socat"), "needs kvx7-sim and socat")
     def test_silent_then_gone_then_back(self):
         port = SimulatedPort()
@@ -935,6 +941,142 @@ class FailingControllers(unittest.TestCase):
         finally:
             service.stop()
             port.end()
+
+
+class Console(unittest.TestCase):
+    """What a person does with the program at the console."""
+
+    def test_stop_requests_end_it_cleanly_while_a_page_streams_and_a_fetch_runs(self):
+        """A stop lets the request in flight finish (a fetch of seconds, its replies paced at the
+        wire's rate), ends the stream and exits with 0; a program ended at once cuts the fetch."""
+        # SIGINT is Ctrl-C at a Linux terminal, and under wine the console's Ctrl-C event.
+        stops = [signal.SIGINT] if UNDER_WINE else [signal.SIGINT, signal.SIGTERM]
+        points = 8000
+        for stop in stops:
+            with self.subTest(signal=stop.name):
+                service = Service("--sim", A, "--sim-options", "pacing=on")
+                try:
+                    record(service, A, points)
+                    stream = http.client.HTTPConnection(service.host, service.port, timeout=15)
+                    stream.putrequest("GET", api(A, "/stream?rate=10"), skip_host=True)
+                    stream.putheader("Host", service.address)
+                    stream.endheaders()
+                    response = stream.getresponse()
+                    self.assertEqual(response.status, 200)
+                    while not response.fp.readline().startswith(b"data: "):
+                        pass
+                    fetched = {}
+
+                    def fetch():
+                        try:
+                            fetched["answer"] = service.json("GET", api(A, "/buffer/data?form=normal&chunk=100"))
+                        except (OSError, http.client.HTTPException) as error:
+                            fetched["answer"] = (None, repr(error))
+
+                    before = len(data_requests(service, A))
+                    fetcher = threading.Thread(target=fetch)
+                    fetcher.start()
+                    deadline = time.monotonic() + 10
+                    while len(data_requests(service, A)) < before + 3 and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    service.process.send_signal(stop)
+                    fetcher.join(30)
+                    status, reply = fetched["answer"]
+                    self.assertEqual(status, 200, reply)
+                    self.assertEqual(len(reply["values"]), points)
+                    self.assertEqual(service.process.wait(timeout=15), 0, "".join(service.errors))
+                    # The stream ends with the program: the rest reads to the end at once.
+                    deadline = time.monotonic() + 10
+                    while response.fp.readline() and time.monotonic() < deadline:
+                        pass
+                    self.assertLess(time.monotonic(), deadline, "the stream ended")
+                    stream.close()
+                finally:
+                    service.stop()
+
+    def fake_browser(self):
+        """A folder holding an xdg-open that writes the address it is given into opened.txt
+        beside it (under wine the shell hands the address to xdg-open through winebrowser)."""
+        folder = tempfile.mkdtemp(prefix="kvx7-web-browser-")
+        with open(os.path.join(folder, "xdg-open"), "w", encoding="utf-8") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$*\" >> {folder}/opened.txt\n")
+        os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+        return folder, os.path.join(folder, "opened.txt")
+
+    def test_open_shows_the_served_page_in_the_default_browser(self):
+        folder, opened = self.fake_browser()
+        path = {"PATH": folder + os.pathsep + os.environ.get("PATH", "")}
+        cases = [
+            # (arguments, whether the address carries the access token)
+            (["--open"], False),
+            (["--open", "--listen", "0.0.0.0"], True),
+            (["--open", "--token", "madeByHand42"], True),
+        ]
+        for arguments, token in cases:
+            with self.subTest(arguments=arguments):
+                if os.path.exists(opened):
+                    os.remove(opened)
+                service = Service("--sim", A, *arguments, env=path)
+                try:
+                    deadline = time.monotonic() + 20
+                    while not os.path.exists(opened) and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                    time.sleep(0.3)
+                    with open(opened, encoding="utf-8") as file:
+                        lines = file.read().splitlines()
+                    shown = f"http://127.0.0.1:{service.port}/" + (f"?token={service.token}" if token else "")
+                    self.assertEqual(lines, [shown], service.banner)
+                    self.assertEqual(token, service.token is not None)
+                    # What the browser asks for first is served: the page, and the cookie for the rest.
+                    status, headers, page = service.request("GET", shown.split(str(service.port), 1)[1])
+                    self.assertEqual(status, 200, page[:200])
+                    self.assertIn("<!DOCTYPE html>", page)
+                finally:
+                    service.stop()
+        # Without --open no browser is started.
+        os.remove(opened)
+        service = Service("--sim", A, env=path)
+        try:
+            self.assertEqual(service.request("GET", "/")[0], 200)
+            time.sleep(2)
+            self.assertFalse(os.path.exists(opened), "a browser was started without --open")
+        finally:
+            service.stop()
+
+    @unittest.skipIf(UNDER_WINE, "the shell starts winebrowser, which fails later, unseen by the program")
+    def test_open_without_a_browser_says_so_and_serves(self):
+        empty = tempfile.mkdtemp(prefix="kvx7-web-no-browser-")
+        service = Service("--sim", A, "--open", env={"PATH": empty})
+        try:
+            self.assertEqual(service.request("GET", "/api/v1/controllers")[0], 200)
+            deadline = time.monotonic() + 10
+            while not service.errors and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(service.errors, [f"kvx7-web: --open: cannot run xdg-open: No such file or directory; "
+                                              f"open http://127.0.0.1:{service.port}/ yourself\n"])
+        finally:
+            service.stop()
+
+    @unittest.skipUnless(UNDER_WINE, "the Linux build has the bridge (mqtt_test.py)")
+    def test_mqtt_refused_on_windows_before_anything_is_served(self):
+        refusal = "kvx7-web: --mqtt: the MQTT bridge is available on Linux only"
+        cases = [
+            # (arguments, exit code, the first words on stderr)
+            (["--mqtt", "mqtt://127.0.0.1:1883"], 1, refusal),
+            (["--mqtt", "mqtts://broker.example:8883/line-3", "--mqtt-qos", "0", "--mqtt-allow-set"], 1, refusal),
+            (["--mqtt", "not an address"], 1, refusal),
+            # Another usage error, for the exit code they share.
+            (["--port", "70000"], 1, "--port: Value 70000 not in range"),
+        ]
+        environment = dict(os.environ)
+        environment.pop("FTD2XX_VIRTUAL", None)
+        for arguments, code, words in cases:
+            with self.subTest(arguments=arguments):
+                run = subprocess.run(command("--sim", A, "--port", "0", *arguments), capture_output=True, text=True, timeout=60,
+                                     env=environment)
+                self.assertEqual(run.returncode, code, run.stderr)
+                self.assertTrue(run.stderr.startswith(words), run.stderr)
+                self.assertEqual(run.stdout, "", "nothing is served")
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from support import WEB, Service, api, read_events
+from support import Service, api, command, read_events
 
 A = "SIM00001"
 # The stream cap, the idle wait and the write timeout as web/README.md states them.
@@ -245,7 +245,7 @@ class SecondInstance(unittest.TestCase):
         try:
             environment = dict(os.environ)
             environment.pop("FTD2XX_VIRTUAL", None)
-            second = subprocess.Popen([WEB, "--sim", "SIM00002", "--port", str(first.port)], stdout=subprocess.PIPE,
+            second = subprocess.Popen(command("--sim", "SIM00002", "--port", str(first.port)), stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True, env=environment)
             try:
                 out, err = second.communicate(timeout=20)

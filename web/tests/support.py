@@ -13,6 +13,16 @@ import time
 
 WEB = os.environ["KVX7_WEB"]
 SIM = os.environ.get("KVX7_SIM", "")
+# What runs the program: nothing for the Linux build, "wine" for kvx7-web.exe (the Windows tree).
+LAUNCHER = os.environ.get("KVX7_WEB_LAUNCHER", "").split()
+UNDER_WINE = bool(LAUNCHER)
+# Under wine SIGINT reaches the program as Ctrl-C, while SIGTERM ends it at once, unseen by it.
+STOP_SIGNAL = signal.SIGINT if UNDER_WINE else signal.SIGTERM
+
+
+def command(*args):
+    """The command line that starts kvx7-web with these arguments."""
+    return [*LAUNCHER, WEB, *args]
 
 
 class Service:
@@ -27,7 +37,7 @@ class Service:
         environment.pop("FTD2XX_PORTS", None)
         environment["FTD2XX_TRACE"] = self.trace
         environment.update(env or {})
-        self.process = subprocess.Popen([WEB, "--port", str(port), *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        self.process = subprocess.Popen(command("--port", str(port), *args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         text=True, env=environment)
         line = self.process.stdout.readline()
         found = re.search(r"on http://([^/]+)/(\?token=(\w+))?", line)
@@ -50,7 +60,7 @@ class Service:
     def stop(self):
         self.process.stdout.close()
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(STOP_SIGNAL)
             try:
                 self.process.wait(timeout=20)
             except subprocess.TimeoutExpired:
@@ -60,7 +70,7 @@ class Service:
 
     def stop_and_read_output(self):
         """Stops the service; returns what it printed after its first line."""
-        self.process.send_signal(signal.SIGTERM)
+        self.process.send_signal(STOP_SIGNAL)
         rest = self.process.stdout.read()
         self.stop()
         return rest
