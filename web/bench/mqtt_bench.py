@@ -1,7 +1,9 @@
-"""kvx7-web to a local mosquitto broker: four virtual controllers at 250 measurements a second
+"""kvx7-web to a local mosquitto broker: 64 virtual controllers at 100 measurements a second
 each, every message at QoS 1 to one subscriber; reports whether all arrived, the rate each
-controller reached, and the latency from the message's time stamp to the subscriber (median
-and 99th percentile). Goal: every message delivered, the 99th percentile under 20 ms.
+controller reached, the latency from the message's time stamp to the subscriber (median and
+99th percentile), and the service's CPU time per message (user and system time of its
+process over the measured run, from /proc/PID/stat, divided by the messages received). Goal:
+every message delivered, the 99th percentile under 20 ms.
 
     /usr/bin/python3 web/bench/mqtt_bench.py [--quick] build/release-linux/web/kvx7-web
 
@@ -24,9 +26,9 @@ import time
 
 import paho.mqtt.client as mqtt
 
-SERIALS = ["SIM00001", "SIM00002", "SIM00003", "SIM00004"]
+SERIALS = [f"SIM{n:05d}" for n in range(1, 65)]
 QUICK = "--quick" in sys.argv[1:]
-RATE = 250
+RATE = 100
 SECONDS = 1.0 if QUICK else 10.0
 GOAL_P99_MS = 20.0
 
@@ -35,6 +37,13 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far, from /proc/PID/stat."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime and stime, fields 14 and 15
 
 
 def main():
@@ -84,24 +93,34 @@ def main():
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment)
         if not re.search(r"serving", service.stdout.readline()):
             raise RuntimeError("kvx7-web did not start: " + service.stderr.read())
-        time.sleep(2.0)  # connected, and the first reads of every setting done
+        time.sleep(2.0 + len(SERIALS) * 0.05)  # connected, and the first reads of every setting done
+        cpu_before = cpu_seconds(service.pid)
         measuring.set()
         time.sleep(SECONDS)
         measuring.clear()
+        cpu = cpu_seconds(service.pid) - cpu_before
         time.sleep(1.0)  # what was under way arrives
         subscriber.loop_stop()
         subscriber.disconnect()
 
         ok = True
         latencies = []
+        rates = []
+        missing_all = 0
         for serial in SERIALS:
             events = received[serial]
             sequences = sorted({s for s, _ in events})
             missing = (sequences[-1] - sequences[0] + 1 - len(sequences)) if sequences else 0
-            rate = len(sequences) / SECONDS
+            missing_all += missing
+            rates.append(len(sequences) / SECONDS)
             latencies += [latency for _, latency in events]
-            print(f"mqtt {serial}: {len(sequences)} messages, {rate:.0f} a second (asked {RATE}), {missing} missing")
+            if missing or not sequences:
+                print(f"mqtt {serial}: {len(sequences)} messages, {missing} missing")
             ok = ok and missing == 0 and len(sequences) > 0
+        messages = len(latencies)
+        print(f"mqtt: {len(SERIALS)} controllers, {messages} messages in {SECONDS:.0f} s, {missing_all} missing; "
+              f"rates {min(rates):.0f} to {max(rates):.0f} a second (asked {RATE})")
+        print(f"mqtt service CPU: {cpu:.2f} s over the run, {cpu / max(messages, 1) * 1e6:.0f} us a message")
         latencies.sort()
         median = statistics.median(latencies) * 1000
         p99 = latencies[int(len(latencies) * 0.99) - 1] * 1000
