@@ -961,6 +961,15 @@ class Mqtt5(unittest.TestCase):
         finally:
             requester.close()
 
+    def test_response_topic_with_a_wildcard_refused_with_nothing_sent(self):
+        before = len(writes_of(self.service, "W"))
+        self.watcher.publish(f"kvx7/{A}/set", {"id": "wild", "name": "out-span", "target": "1", "value": 3.5}, response_topic="replies/+/x")
+        (result, _), = wait_until(lambda: [(p, q) for p, q in self.watcher.on(f"kvx7/{A}/result") if p.get("id") == "wild"],
+                                  what="the refusal on the result topic")
+        self.assertFalse(result["ok"], result)
+        self.assertIn("the response topic 'replies/+/x' is not a topic that can be published to", result["detail"])
+        self.assertEqual(writes_of(self.service, "W")[before:], [], "nothing written")
+
     def test_rounded_value_said_in_the_result(self):
         requester = Subscriber5(self.broker, topic="replies/rounding")
         cases = [
@@ -980,6 +989,10 @@ class Mqtt5(unittest.TestCase):
                     self.assertEqual((result["sent"], result["rounded"]), (sent, rounded), result)
                     self.assertAlmostEqual(result["written"], written, places=9)
                     self.assertAlmostEqual(result["value"], kept, delta=0.0015 if name != "out-span" else 1e-9)
+                    # The page's API answers with the same fields (the broker's result is its reply).
+                    status, reply = self.service.json("PUT", api(A, f"/settings/{name}"), {"target": "2", "value": sent})
+                    self.assertEqual((status, reply["sent"], reply["rounded"]), (200, sent, rounded), reply)
+                    self.assertAlmostEqual(reply["written"], written, places=9)
         finally:
             requester.close()
 
