@@ -402,6 +402,9 @@ int main(int argc, char** argv) {
             broker.clientId = std::string("kvx7-web-") + (::gethostname(name, sizeof name - 1) == 0 ? name : "host");
         }
         broker.v5 = options.mqttVersion == "5";
+        if (app.count("--mqtt-expiry") > 0 && !broker.v5) {
+            Fail(kExitUsage, "--mqtt-expiry: message expiry needs --mqtt-version 5 (3.1.1 has no place for it)");
+        }
         if (!options.mqttClear.empty()) {
             // A retired controller's topics: no controller is opened, nothing is served.
             for (const std::string& serial : options.mqttClear) {

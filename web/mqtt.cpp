@@ -317,7 +317,8 @@ private:
     std::atomic<int> connack_{-1};
     std::atomic<int> acked_{-1};
     std::atomic<int> disconnected_{-1};  // the library's reason for the last disconnect
-    std::vector<std::string> libraryErrors_;  // network thread: what the library logged as errors since the last attempt
+    std::mutex errorsMutex_;  // the library may log from any thread that calls it
+    std::vector<std::string> libraryErrors_;  // what the library logged as errors since the last attempt
 
     std::mutex mutex_;  // the queue, the retained topics, live_, stop_
     std::condition_variable stopped_;
@@ -559,7 +560,10 @@ void MqttController::network() {
         if (!socketUp) {
             connack_ = -1;
             disconnected_ = -1;
-            libraryErrors_.clear();
+            {
+                std::lock_guard lock(errorsMutex_);
+                libraryErrors_.clear();
+            }
             setWill();
             const int rc = everConnected_ ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive);
             if (rc != MOSQ_ERR_SUCCESS) {
@@ -630,7 +634,12 @@ std::string MqttController::lostText(int rc) {
         return "the broker did not answer within the keepalive (" + std::to_string(options_.keepalive) +
                " s): it is frozen, or the network between drops packets";
     }
-    if (options_.tls && (rc == MOSQ_ERR_TLS || !libraryErrors_.empty())) {
+    bool logged = false;
+    {
+        std::lock_guard lock(errorsMutex_);
+        logged = !libraryErrors_.empty();
+    }
+    if (options_.tls && (rc == MOSQ_ERR_TLS || logged)) {
         return tlsText(rc);
     }
     return reason;
@@ -638,10 +647,13 @@ std::string MqttController::lostText(int rc) {
 
 std::string MqttController::tlsText(int rc) {
     std::string said;
-    for (const std::string& error : libraryErrors_) {
-        said += (said.empty() ? "" : "; ") + error;
+    {
+        std::lock_guard lock(errorsMutex_);
+        for (const std::string& error : libraryErrors_) {
+            said += (said.empty() ? "" : "; ") + error;
+        }
+        libraryErrors_.clear();
     }
-    libraryErrors_.clear();
     const auto has = [&said](const char* words) { return said.find(words) != std::string::npos; };
     const std::string authority = options_.caFile.empty() ? "the system's certificate authorities (/etc/ssl/certs)" : "the certificate authority " + options_.caFile;
     std::string why;
@@ -696,9 +708,10 @@ void MqttController::OnPublish(mosquitto*, void* self, int mid, int, const mosqu
 
 void MqttController::OnLog(mosquitto*, void* self, int level, const char* text) {
     if (level == MOSQ_LOG_ERR && text != nullptr) {
-        auto& errors = static_cast<MqttController*>(self)->libraryErrors_;
-        if (errors.size() < 16) {
-            errors.emplace_back(text);
+        auto* controller = static_cast<MqttController*>(self);
+        std::lock_guard lock(controller->errorsMutex_);
+        if (controller->libraryErrors_.size() < 16) {
+            controller->libraryErrors_.emplace_back(text);
         }
     }
 }

@@ -1028,6 +1028,12 @@ class Mqtt5(unittest.TestCase):
         finally:
             late.close()
 
+    def test_expiry_without_version_5_refused(self):
+        result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", self.broker.url, "--mqtt-expiry", "5"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("--mqtt-expiry: message expiry needs --mqtt-version 5", result.stderr)
+
     def test_version_3_1_1_by_default_carries_no_properties(self):
         service = Service("--sim", B, "--mqtt", self.broker.url, "--mqtt-rate", "5")
         try:
