@@ -31,7 +31,7 @@ namespace {
 
 using kvx7web::Json;
 
-enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3 };
+enum ExitCode : int { kExitUsage = 1, kExitNoDevice = 2, kExitCannotListen = 3, kExitBroker = 4 };
 
 // Connections. cpp-httplib spends a thread of its pool on each connection for as long as it
 // lasts, keep-alive waits included, and a connection waits for a free thread before anything
@@ -66,6 +66,8 @@ struct Options {
     bool openBrowser = false;
     std::string mqtt;
     std::string mqttCredentials;
+    std::string mqttVersion = "3.1.1";
+    std::vector<std::string> mqttClear;
     kvx7web::MqttOptions broker;
 };
 
@@ -188,7 +190,7 @@ std::string SampleEvent(const kvx7web::Sample& sample) {
         event["outputs"] = kvx7web::OutputsJson(*sample.measurement);
     }
     if (sample.error) {
-        event["error"] = kvx7web::MeasureErrorJson(*sample.error);
+        event.update(kvx7web::MeasureErrorJson(*sample.error));  // kvx7ctl's fields beside sequence and t, as on the broker
     }
     return "id: " + std::to_string(sample.sequence) + "\ndata: " + kvx7web::Dump(event) + "\n\n";
 }
@@ -300,6 +302,17 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1.0, 3600.0))
         ->needs(mqtt)
         ->capture_default_str();
+    app.add_option("--mqtt-version", options.mqttVersion, "the MQTT version, 3.1.1 or 5 (with 5: message expiry, response topics, properties)")
+        ->check(CLI::IsMember({"3.1.1", "5"}))
+        ->needs(mqtt)
+        ->capture_default_str();
+    app.add_option("--mqtt-expiry", broker.expiry, "MQTT 5: seconds a measurement waits for a subscriber that is away (0: no expiry)")
+        ->check(CLI::Range(0, 86400))
+        ->needs(mqtt)
+        ->capture_default_str();
+    app.add_option("--mqtt-clear", options.mqttClear, "clear every retained topic of these serial numbers on the broker, then exit")
+        ->expected(1, -1)
+        ->needs(mqtt);
     app.add_option("--mqtt-settings-interval", broker.settingsInterval, "seconds between reads of every setting (0: only after a write)")
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(mqtt)
@@ -343,6 +356,22 @@ int main(int argc, char** argv) {
         if (broker.clientId.empty()) {
             char name[256] = {};
             broker.clientId = std::string("kvx7-web-") + (::gethostname(name, sizeof name - 1) == 0 ? name : "host");
+        }
+        broker.v5 = options.mqttVersion == "5";
+        if (app.count("--mqtt-expiry") > 0 && !broker.v5) {
+            Fail(kExitUsage, "--mqtt-expiry: message expiry needs --mqtt-version 5 (3.1.1 has no place for it)");
+        }
+        if (!options.mqttClear.empty()) {
+            // A retired controller's topics: no controller is opened, nothing is served.
+            for (const std::string& serial : options.mqttClear) {
+                if (serial.empty() || serial.find_first_of("/+#") != std::string::npos) {
+                    Fail(kExitUsage, "--mqtt-clear: '" + serial + "' is not a serial number (no '/', '+' or '#')");
+                }
+            }
+            if (const auto problem = kvx7web::ClearRetained(broker, options.mqttClear)) {
+                Fail(kExitBroker, "--mqtt-clear: " + *problem);
+            }
+            return 0;
         }
     }
 

@@ -40,7 +40,18 @@ struct MqttOptions {
     double settingsInterval = 10.0;  // seconds between reads of every setting; 0: only after a write
     int keepalive = 10;              // seconds
     double heartbeat = 30.0;         // seconds between re-publications of the state with a fresh time
+    bool v5 = false;                 // MQTT 5 rather than 3.1.1: expiry, response topics, properties
+    int expiry = 10;                 // MQTT 5: seconds a measurement is kept for a subscriber away (0: no expiry)
 };
+
+// MQTT 5: the retained state expires after twice the heartbeat (at least 1 s), so that one left
+// by a service that nobody keeps up is not handed to a subscriber that comes later.
+int StateExpiry(const MqttOptions& options);
+
+// Publishes an empty retained message to every retained topic of each serial (which the broker
+// takes as "retain nothing") and waits until the broker has taken them; the controller need not be
+// there. The reason when it could not; std::nullopt when done.
+std::optional<std::string> ClearRetained(const MqttOptions& options, const std::vector<std::string>& serials);
 
 // Fills tls, host, port and clientId from mqtt://HOST[:PORT][/CLIENT-ID] or mqtts://...; the
 // reason when the address is not one. A user or password in the address is refused: they do

@@ -655,6 +655,10 @@ Response WriteRow(Context& context, bool action) {
         return entry.readable() ? std::optional<kvx7::Value>(controller.read(entry, target)) : std::nullopt;
     });
     reply["value"] = kept ? ValueJson(*kept) : Json();
+    // What was sent beside what was written and kept: a value with more decimals than the wire
+    // or the controller keeps says that it was rounded.
+    reply["sent"] = *json;
+    reply["rounded"] = reply["written"] != *json || (kept && reply["value"] != reply["written"]);
     return JsonResponse(200, reply);
 }
 

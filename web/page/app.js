@@ -211,7 +211,7 @@ function onSample(sample) {
   if (sample.error || !Array.isArray(sample.outputs)) {
     setStale(true);
     gapInLive();
-    if (sample.error) report('measure', new ApiError(503, sample.error));
+    if (sample.error) report('measure', new ApiError(503, sample));  // the error's fields sit beside sequence and t
     return;
   }
   setStale(false);

@@ -253,6 +253,14 @@ class Page(unittest.TestCase):
         self.wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#log li"))
         entries = [item.text for item in self.driver.find_elements(By.CSS_SELECTOR, "#log li")]
         self.assertTrue(any("KVX7_ERR_CONTROLLER (4), controller code 0x7F" in entry and "injected fault" in entry for entry in entries), entries)
+        # A failed poll of the stream, its error's text as the stream gives it (not the bare status).
+        def measure_entry(d):
+            return next((item for item in d.find_elements(By.CSS_SELECTOR, "#log > li")
+                         if item.find_element(By.CSS_SELECTOR, ".operation").text == "measure"), None)
+        measure = self.wait.until(measure_entry)
+        self.assertTrue(measure.is_displayed())
+        self.assertIn("measure: KVX7_GetOutAll: KVX7_ERR_CONTROLLER (4), controller code 0x7F", measure.text)
+        self.assertNotIn("HTTP 503", measure.text)
         self.shot("log")
         Select(self.by("controller")).select_by_value(A)
 

@@ -1,7 +1,9 @@
 """kvx7-web publishing to a real mosquitto broker that each test starts on a free port of
 127.0.0.1: the topic scheme and payloads, the retained state and the last will, setting
 commands applied, refused (nothing sent, by the driver's frame trace) and ignored, the broker
-stopped and started again mid-stream, and TLS with a certificate made here with openssl."""
+stopped and started again mid-stream, TLS with certificates made here with openssl (and why a
+TLS connection failed), MQTT 5 (expiry, replies on a response topic, properties), and the
+retained topics of a retired controller cleared."""
 
 import json
 import os
@@ -15,6 +17,8 @@ import time
 import unittest
 
 import paho.mqtt.client as mqtt
+from paho.mqtt.packettypes import PacketTypes
+from paho.mqtt.properties import Properties
 
 from api_test import record
 from support import Service, api, read_events
@@ -134,6 +138,56 @@ class Subscriber:
     def close(self):
         self.client.loop_stop()
         self.client.disconnect()
+
+
+class Subscriber5:
+    """An MQTT 5 paho client that keeps every message with its properties: (topic, payload as
+    JSON, retained, properties as paho's dictionary)."""
+
+    def __init__(self, broker, topic="kvx7/#", client_id="", clean=True):
+        self.messages = []
+        self.lock = threading.Lock()
+        self.topic = topic
+        self.client = mqtt.Client(client_id=client_id, protocol=mqtt.MQTTv5)
+        self.client.on_message = self._message
+        self.client.on_connect = lambda client, userdata, flags, rc, properties=None: client.subscribe(self.topic, qos=1)
+        connect = Properties(PacketTypes.CONNECT)
+        if not clean:
+            connect.SessionExpiryInterval = 600  # the broker keeps the session, and what comes for it, while it is away
+        self.client.connect("127.0.0.1", broker.port, clean_start=clean, properties=connect)
+        self.client.loop_start()
+
+    def _message(self, client, userdata, message):
+        payload = json.loads(message.payload.decode()) if message.payload else None
+        properties = message.properties.json() if getattr(message, "properties", None) else {}
+        with self.lock:
+            self.messages.append((message.topic, payload, bool(message.retain), properties))
+
+    def on(self, topic):
+        with self.lock:
+            return [(payload, properties) for t, payload, _, properties in self.messages if t == topic]
+
+    def publish(self, topic, payload, response_topic=None, correlation=None):
+        properties = Properties(PacketTypes.PUBLISH)
+        if response_topic is not None:
+            properties.ResponseTopic = response_topic
+        if correlation is not None:
+            properties.CorrelationData = correlation
+        text = payload if isinstance(payload, str) else json.dumps(payload)
+        self.client.publish(topic, text, qos=1, properties=properties).wait_for_publish()
+
+    def close(self):
+        self.client.loop_stop()
+        self.client.disconnect()
+
+
+def user_properties(properties):
+    return dict(properties.get("UserProperty", []))
+
+
+def catalogue_entries():
+    with open(CATALOGUE) as file:
+        return {entry["name"]: entry for entry in json.load(file)["entries"]}
 
 
 def settings_expected():
@@ -355,6 +409,13 @@ class FailedPolls(unittest.TestCase):
                              ("measure", "KVX7_ERR_CONTROLLER", 4, 0x7F), event)
             self.assertEqual(event["link"], "ok", "an error reply shows that the controller answers")
             self.assertIn("sequence", event)
+            # The page's stream: the same fields at the same level, and t the same Unix time.
+            events = read_events(service, api(serial, "/stream?rate=5"), 2)
+            page = next(e for e in events if "outputs" not in e)
+            self.assertIsInstance(page["error"], str, page)
+            self.assertEqual(set(page) - {"busy"}, set(event), (page, event))
+            self.assertEqual((page["operation"], page["result"], page["controller-code"]), ("measure", "KVX7_ERR_CONTROLLER", 0x7F))
+            self.assertLess(abs(page["t"] - subscriber.on(f"kvx7/{serial}/measurement")[-1]["t"]), 5.0)
         finally:
             subscriber.close()
             service.stop()
@@ -673,6 +734,28 @@ class Tls(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(f"cannot read the certificate authority file {path}: {reason}", result.stderr)
 
+    def test_why_a_tls_connection_failed(self):
+        other = make_certificates(tempfile.mkdtemp(prefix="kvx7-mqtt-other-ca-"))
+        plain = Broker()
+        cases = [
+            # label, address, certificate authority, words of the reason
+            ("an unknown certificate authority", self.url(), other["ca"], "is not signed by the certificate authority " + other["ca"]),
+            ("a name the certificate does not name", f"mqtts://localhost:{self.broker.port}/tls-test", self.tls["ca"],
+             "the broker's certificate is not made out to localhost"),
+            ("not TLS", f"mqtts://127.0.0.1:{plain.port}/tls-test", self.tls["ca"], f"the broker does not speak TLS on port {plain.port}"),
+        ]
+        try:
+            for label, url, ca, words in cases:
+                with self.subTest(label):
+                    service = Service("--sim", A, "--mqtt", url, "--mqtt-ca", ca, env={"KVX7_MQTT_USER": "line3", "KVX7_MQTT_PASSWORD": "right-password"})
+                    try:
+                        line = wait_until(lambda: next((l for l in service.errors if "cannot connect" in l or "lost" in l), None), what="the failure")
+                        self.assertIn(words, line)
+                    finally:
+                        service.stop()
+        finally:
+            plain.stop()
+
     def test_wrong_password_refused_with_a_clear_message(self):
         service = Service("--sim", A, "--mqtt", self.url(), "--mqtt-ca", self.tls["ca"],
                           env={"KVX7_MQTT_USER": "line3", "KVX7_MQTT_PASSWORD": "wrong-password"})
@@ -817,6 +900,299 @@ class HostileCommands(unittest.TestCase):
         self.assertEqual(self.service.json("GET", api(A, "/measurement"))[0], 200, "the page is served")
         fetched = self.answer("buffer/fetch", json.dumps({"id": "after", "out": "1"}))
         self.assertEqual((fetched["id"], fetched["ok"], fetched["from"], fetched["to"]), ("after", True, 1, 50), fetched)
+
+
+class Mqtt5(unittest.TestCase):
+    """--mqtt-version 5: replies on the requester's response topic with its correlation data,
+    the expiry of measurements and of the state, content type and user properties."""
+
+    EXPIRY = 7  # --mqtt-expiry, unlike the default 10
+    BEAT = 4    # --mqtt-heartbeat: the state expires after twice this
+
+    @classmethod
+    def setUpClass(cls):
+        cls.broker = Broker()
+        cls.service = Service("--sim", A, "--mqtt", cls.broker.url, "--mqtt-version", "5", "--mqtt-allow-set", "--mqtt-allow-fetch",
+                              "--mqtt-rate", "5", "--mqtt-expiry", str(cls.EXPIRY), "--mqtt-heartbeat", str(cls.BEAT))
+        cls.watcher = Subscriber5(cls.broker)
+        wait_until(lambda: cls.watcher.on(f"kvx7/{A}/state"), what="the service online")
+        # A recording of 50 points, fetched in chunks of 20 below.
+        cls.service.json("PUT", api(A, "/buffer/config"), {"buffer-store-num": 50, "buffering-rate": 0, "buffer-self-stop": 1})
+        cls.service.json("POST", api(A, "/buffer/start"), {})
+        wait_until(lambda: cls.service.json("GET", api(A, "/buffer/status"))[1]["stopped"], what="the recording to end")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.watcher.close()
+        cls.service.stop()
+        cls.broker.stop()
+
+    def test_replies_on_the_response_topic_with_correlation_data(self):
+        cases = [
+            # label, topic, command, response topic, correlation data, results expected (ok), data chunks expected
+            ("a set", "set", {"id": "s1", "name": "out-span", "target": "1", "value": 2.5}, "replies/one", b"\x00one\xff", True, 0),
+            ("a refused set", "set", {"id": "s2", "name": "out-span", "target": "1", "value": 99}, "replies/two", b"two", False, 0),
+            ("a fetch", "buffer/fetch", {"id": "f1", "out": "1", "chunk": 20}, "replies/three", bytes(range(7)), True, 3),
+        ]
+        requester = Subscriber5(self.broker, topic="replies/#")
+        try:
+            time.sleep(0.5)  # subscribed
+            for _, topic, command, response, correlation, _, _ in cases:  # all in flight at once
+                requester.publish(f"kvx7/{A}/{topic}", command, response_topic=response, correlation=correlation)
+            for label, topic, command, response, correlation, ok, chunks in cases:
+                with self.subTest(label):
+                    (result, properties), = wait_until(lambda: [(p, q) for p, q in requester.on(response) if "command" in p], what=f"the result of {label}")
+                    self.assertEqual((result["id"], result["ok"]), (command["id"], ok), result)
+                    self.assertEqual(properties["CorrelationData"], correlation.hex())
+                    self.assertEqual(user_properties(properties)["reply"], "result")
+                    data = [(p, q) for p, q in requester.on(response) if "chunk" in p]
+                    self.assertEqual([p["chunk"] for p, _ in data], list(range(1, chunks + 1)))
+                    for _, q in data:
+                        self.assertEqual((q["CorrelationData"], user_properties(q)["reply"]), (correlation.hex(), "buffer/data"))
+                    # To the requester alone: nothing of it on the topics every subscriber of kvx7/# reads.
+                    self.assertEqual([p for p, _ in self.watcher.on(f"kvx7/{A}/result") if p.get("id") == command["id"]], [])
+                    self.assertEqual([p for p, _ in self.watcher.on(f"kvx7/{A}/buffer/data") if p.get("id") == command["id"]], [])
+            # A command without a response topic is answered on the result topic, as with 3.1.1.
+            requester.publish(f"kvx7/{A}/set", {"id": "plain", "name": "out-span", "target": "2", "value": 1.5})
+            (result, properties), = wait_until(lambda: [(p, q) for p, q in self.watcher.on(f"kvx7/{A}/result") if p.get("id") == "plain"],
+                                               what="the result on the result topic")
+            self.assertTrue(result["ok"], result)
+            self.assertNotIn("CorrelationData", properties)
+        finally:
+            requester.close()
+
+    def test_response_topic_with_a_wildcard_refused_with_nothing_sent(self):
+        before = len(writes_of(self.service, "W"))
+        self.watcher.publish(f"kvx7/{A}/set", {"id": "wild", "name": "out-span", "target": "1", "value": 3.5}, response_topic="replies/+/x")
+        (result, _), = wait_until(lambda: [(p, q) for p, q in self.watcher.on(f"kvx7/{A}/result") if p.get("id") == "wild"],
+                                  what="the refusal on the result topic")
+        self.assertFalse(result["ok"], result)
+        self.assertIn("the response topic 'replies/+/x' is not a topic that can be published to", result["detail"])
+        self.assertEqual(writes_of(self.service, "W")[before:], [], "nothing written")
+
+    def test_rounded_value_said_in_the_result(self):
+        requester = Subscriber5(self.broker, topic="replies/rounding")
+        cases = [
+            # label, setting, value sent, value written (six decimals on the wire), value kept, rounded
+            ("kept as sent", "out-span", 2.25, 2.25, 2.25, False),
+            ("more decimals than the wire", "out-span", 2.1234567, 2.123457, 2.123457, True),
+            ("more decimals than the controller keeps", "out-scaling-voltage-value-a", 1.23456, 1.23456, 1.235, True),
+        ]
+        try:
+            time.sleep(0.5)
+            for label, name, sent, written, kept, rounded in cases:
+                with self.subTest(label):
+                    before = len(requester.on("replies/rounding"))
+                    requester.publish(f"kvx7/{A}/set", {"id": label, "name": name, "target": "1", "value": sent}, response_topic="replies/rounding")
+                    result, _ = wait_until(lambda: requester.on("replies/rounding")[before:], what=label)[0]
+                    self.assertTrue(result["ok"], result)
+                    self.assertEqual((result["sent"], result["rounded"]), (sent, rounded), result)
+                    self.assertAlmostEqual(result["written"], written, places=9)
+                    self.assertAlmostEqual(result["value"], kept, delta=0.0015 if name != "out-span" else 1e-9)
+                    # The page's API answers with the same fields (the broker's result is its reply).
+                    status, reply = self.service.json("PUT", api(A, f"/settings/{name}"), {"target": "2", "value": sent})
+                    self.assertEqual((status, reply["sent"], reply["rounded"]), (200, sent, rounded), reply)
+                    self.assertAlmostEqual(reply["written"], written, places=9)
+        finally:
+            requester.close()
+
+    def test_content_type_expiry_and_user_properties(self):
+        entries = catalogue_entries()
+        integer = next(name for name, entry in entries.items() if entry["access"] == "read-write" and entry["type"] == "integer" and entry["targets"] == ["1", "2"])
+        cases = [
+            # topic, expiry expected (None: none), decimals expected (None: none)
+            ("measurement", self.EXPIRY, None),
+            ("state", 2 * self.BEAT, None),
+            ("settings/out-span/1", None, str(entries["out-span"]["decimals"])),
+            ("settings/out-scaling-voltage-value-a/2", None, str(entries["out-scaling-voltage-value-a"]["decimals"])),
+            (f"settings/{integer}/1", None, None),
+        ]
+        self.assertEqual((cases[2][2], cases[3][2]), ("6", "3"), "rows of six and of three decimals")
+        late = Subscriber5(self.broker)
+        try:
+            for topic, expiry, decimals in cases:
+                with self.subTest(topic):
+                    found = wait_until(lambda: late.on(f"kvx7/{A}/{topic}"), what=topic)
+                    _, properties = found[-1]
+                    self.assertEqual(properties.get("ContentType"), "application/json")
+                    users = user_properties(properties)
+                    self.assertEqual(users.get("serial"), A)
+                    self.assertEqual(users.get("decimals"), decimals)
+                    if expiry is None:
+                        self.assertNotIn("MessageExpiryInterval", properties)
+                    elif topic == "state":  # retained: what is left of its time, handed to a later subscriber
+                        self.assertGreater(properties["MessageExpiryInterval"], 0)
+                        self.assertLessEqual(properties["MessageExpiryInterval"], expiry)
+                    else:
+                        self.assertEqual(properties["MessageExpiryInterval"], expiry)
+        finally:
+            late.close()
+
+    def test_expiry_without_version_5_refused(self):
+        result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", self.broker.url, "--mqtt-expiry", "5"],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("--mqtt-expiry: message expiry needs --mqtt-version 5", result.stderr)
+
+    def test_version_3_1_1_by_default_carries_no_properties(self):
+        service = Service("--sim", B, "--mqtt", self.broker.url, "--mqtt-rate", "5")
+        try:
+            _, properties = wait_until(lambda: self.watcher.on(f"kvx7/{B}/measurement"), what="B's measurements")[-1]
+            self.assertEqual(properties, {})
+        finally:
+            service.stop()
+
+
+class Expiry(unittest.TestCase):
+    """MQTT 5 expiry: a subscriber that was away, and a broker restored from its persistence."""
+
+    def test_subscriber_away_is_not_handed_old_measurements(self):
+        broker = Broker()
+        expiry = 2
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-version", "5", "--mqtt-rate", "10", "--mqtt-expiry", str(expiry))
+        topic = f"kvx7/{A}/measurement"
+        try:
+            away = Subscriber5(broker, topic=topic, client_id="kvx7-test-away", clean=False)
+            wait_until(lambda: len(away.on(topic)) >= 5, what="measurements")
+            away.close()  # the broker keeps its session and queues what comes meanwhile
+            time.sleep(3 * expiry)
+            back = Subscriber5(broker, topic=topic, client_id="kvx7-test-away", clean=False)
+            returned = time.time()
+            try:
+                wait_until(lambda: any(p["t"] > returned for p, _ in back.on(topic)), what="measurements again")
+                waited = [p for p, _ in back.on(topic) if p["t"] < returned]
+                self.assertTrue(waited, "what came within the expiry is handed over")
+                self.assertGreaterEqual(min(p["t"] for p in waited), returned - expiry - 1.0, "nothing older than the expiry")
+            finally:
+                back.close()
+        finally:
+            service.stop()
+            broker.stop()
+
+    def test_stale_state_after_a_broker_restart_told_apart_by_t_and_expiry(self):
+        beat = 5  # the state expires after 10 s
+        broker = Broker(extra=["autosave_interval 1"])
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-version", "5", "--mqtt-heartbeat", str(beat))
+        topic = f"kvx7/{A}/state"
+        try:
+            first = Subscriber5(broker)
+            wait_until(lambda: first.on(topic), what="the state")
+            first.close()
+            time.sleep(2.5)  # saved with the service online (every second)
+            broker.process.kill()  # a crash: no will, no goodbye
+            broker.process.wait()
+            service.process.send_signal(signal.SIGKILL)
+            service.process.wait()
+            broker.start()
+            late = Subscriber5(broker)
+            try:
+                try:
+                    stale, properties = wait_until(lambda: late.on(topic), timeout=10, what="the state the broker restored")[0]
+                except AssertionError:
+                    print(open(os.path.join(broker.folder, "broker.log")).read()[-3000:], time.time())
+                    raise
+                now = time.time()
+                self.assertEqual(stale["state"], "online", "the broker handed back what it kept")
+                left = properties["MessageExpiryInterval"]
+                self.assertLess(left, 2 * beat, "part of its time has gone")
+                # Its t and what is left of its expiry agree: published once, 2 x heartbeat before it goes.
+                self.assertAlmostEqual(stale["t"] + 2 * beat, now + left, delta=1.5)
+            finally:
+                late.close()
+            time.sleep(left + 1.0)
+            after = Subscriber5(broker)
+            try:
+                wait_until(lambda: after.client.is_connected(), what="the subscriber connected")
+                time.sleep(1.0)
+                self.assertEqual(after.on(topic), [], "an expired state is handed to nobody")
+            finally:
+                after.close()
+        finally:
+            service.stop()
+            broker.stop()
+
+
+class LogMessages(unittest.TestCase):
+    def test_keepalive_that_ran_out_is_said(self):
+        broker = Broker()
+        service = Service("--sim", A, "--mqtt", broker.url, "--mqtt-keepalive", "5")
+        try:
+            wait_until(lambda: any("connected to" in line for line in service.errors), what="connected")
+            broker.process.send_signal(signal.SIGSTOP)  # frozen: the socket stays open, nothing answers
+            try:
+                line = wait_until(lambda: next((l for l in service.errors if "lost" in l), None), timeout=30, what="the loss logged")
+                self.assertIn("the broker did not answer within the keepalive (5 s)", line)
+            finally:
+                broker.process.send_signal(signal.SIGCONT)
+            wait_until(lambda: any("connected again" in line for line in service.errors), what="connected again")
+        finally:
+            service.stop()
+            broker.stop()
+
+
+class ClearRetained(unittest.TestCase):
+    def test_retired_controller_topics_cleared_without_it(self):
+        broker = Broker()
+        service = Service("--sim", A, B, "--mqtt", broker.url)
+        expected = settings_expected() | {"state", "dropped"}
+        try:
+            live = Subscriber(broker)
+            for serial in (A, B):
+                wait_until(lambda: {t[len(f"kvx7/{serial}/"):] for t, _, _ in live.messages if t.startswith(f"kvx7/{serial}/")} >= expected,
+                           what=f"every retained topic of {serial}")
+            live.close()
+            full = Subscriber(broker)  # joins after: what it gets first is what the broker retains
+            for serial in (A, B):
+                wait_until(lambda: {t[len(f"kvx7/{serial}/"):] for t, _, r in full.messages if r and t.startswith(f"kvx7/{serial}/")} >= expected,
+                           what=f"every retained topic of {serial}")
+            full.close()
+        finally:
+            service.stop()
+        environment = dict(os.environ)
+        environment.pop("FTD2XX_VIRTUAL", None)  # no controller at all
+        cases = [
+            # label, serial cleared, further arguments
+            ("3.1.1", A, []),
+            ("MQTT 5", B, ["--mqtt-version", "5"]),
+        ]
+        marker = "kvx7/ZZ000000/state"
+        try:
+            for index, (label, serial, extra) in enumerate(cases):
+                with self.subTest(label):
+                    result = subprocess.run([os.environ["KVX7_WEB"], "--mqtt", broker.url, "--mqtt-clear", serial, *extra],
+                                            capture_output=True, text=True, timeout=60, env=environment)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(f"cleared the {len(expected)} retained topics of {serial}", result.stderr)
+                    # Retained messages come after the subscription; a marker of the test's own says they have come.
+                    publisher = Subscriber(broker, topic="kvx7-test/none")
+                    publisher.client.publish(marker, json.dumps({"marker": index}), qos=1, retain=True).wait_for_publish()
+                    publisher.close()
+                    fresh = Subscriber(broker)
+                    try:
+                        cleared = [case[1] for case in cases[:index + 1]]
+
+                        def retained(other):
+                            return {t[len(f"kvx7/{other}/"):] for t, _, r in fresh.messages if r and t.startswith(f"kvx7/{other}/")}
+                        for other in (A, B):
+                            if other not in cleared:
+                                wait_until(lambda: retained(other) == expected, what=f"{other}'s retained topics, kept")
+                        wait_until(lambda: fresh.on(marker), what="the marker")
+                        time.sleep(0.5)
+                        for other in cleared:
+                            self.assertEqual(retained(other), set(), f"{other} cleared")
+                    finally:
+                        fresh.close()
+            refusals = [
+                ("a serial that is a pattern", ["--mqtt", broker.url, "--mqtt-clear", "SIM+"], 1, "is not a serial number"),
+                ("no broker there", ["--mqtt", f"mqtt://127.0.0.1:{free_port()}", "--mqtt-clear", A], 4, "cannot connect to mqtt://127.0.0.1:"),
+            ]
+            for label, arguments, code, words in refusals:
+                with self.subTest(label):
+                    result = subprocess.run([os.environ["KVX7_WEB"], *arguments], capture_output=True, text=True, timeout=60, env=environment)
+                    self.assertEqual(result.returncode, code, result.stderr)
+                    self.assertIn(words, result.stderr)
+        finally:
+            broker.stop()
 
 
 if __name__ == "__main__":
