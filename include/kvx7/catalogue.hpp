@@ -22,7 +22,11 @@
 #include <type_traits>
 #include <variant>
 
-#if __cplusplus >= 202002L && __has_include(<ranges>)
+// Ranges (C++20) where the library has them, found by their feature-test macro.
+#if __has_include(<version>)
+#include <version>
+#endif
+#if defined(__cpp_lib_ranges)
 #include <ranges>
 #endif
 
@@ -720,7 +724,7 @@ constexpr std::string_view ShapeWord(const Shape& shape) {
 
 }  // namespace kvx7
 
-#if __cplusplus >= 202002L && defined(__cpp_lib_ranges)
+#if defined(__cpp_lib_ranges)
 // A Span only points at values it does not own, so a std::span may outlive the Span it came from.
 namespace std::ranges {
 template <typename T>
