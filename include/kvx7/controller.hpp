@@ -105,7 +105,7 @@ inline std::string DriverOpenFailure() {
         text.assign(length + 1, '\0');
         length = found(text.data(), static_cast<uint32_t>(text.size()));
     }
-    text.resize((std::min<std::size_t>)(length, text.size() - 1));
+    text.resize(std::min<std::size_t>(length, text.size() - 1));
     return text;
 }
 
