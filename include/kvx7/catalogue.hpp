@@ -17,14 +17,58 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 
+// Ranges (C++20) where the library has them, found by their feature-test macro.
+#if __has_include(<version>)
+#include <version>
+#endif
+#if defined(__cpp_lib_ranges)
+#include <ranges>
+#endif
+
 #include "KVX7_DLL64.h"
 
 namespace kvx7 {
+
+// A view of contiguous values, as std::span is in C++20. The API is C++17 as well, and one type
+// in both keeps the parts of a program built as C++17 and as C++20 agreeing about every inline
+// function; under C++20 it is a contiguous range, so a std::span<const T> takes it as it is.
+template <typename T>
+class Span {
+public:
+    using element_type = T;
+    using value_type = std::remove_cv_t<T>;
+    using size_type = std::size_t;
+    using iterator = T*;
+
+    constexpr Span() noexcept = default;
+    constexpr Span(T* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    // Anything with std::data and std::size of this element type: an array, std::array,
+    // std::vector, std::span. A container of another type (a derived class) is refused rather
+    // than walked with the wrong stride.
+    template <typename Container,
+              typename Pointer = decltype(std::data(std::declval<const Container&>())),
+              typename = std::enable_if_t<std::is_same_v<std::remove_cv_t<std::remove_pointer_t<Pointer>>, value_type> &&
+                                          std::is_convertible_v<Pointer, T*>>>
+    constexpr Span(const Container& values) noexcept : data_(std::data(values)), size_(std::size(values)) {}
+
+    constexpr T* data() const noexcept { return data_; }
+    constexpr std::size_t size() const noexcept { return size_; }
+    constexpr bool empty() const noexcept { return size_ == 0; }
+    constexpr T* begin() const noexcept { return data_; }
+    constexpr T* end() const noexcept { return data_ + size_; }
+    constexpr T& operator[](std::size_t index) const noexcept { return data_[index]; }
+    constexpr T& front() const noexcept { return data_[0]; }
+    constexpr T& back() const noexcept { return data_[size_ - 1]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // The groups the controller's settings come in; also the sections of listings and backups.
 enum class Family : uint8_t { Head, Output, State, Common, System, Memory, Buffering, Link };
@@ -89,10 +133,10 @@ struct EntryName {
 constexpr EntryName DeriveName(std::string_view exportName) {
     EntryName name;
     std::string_view rest = exportName;
-    if (rest.starts_with("KVX7_")) {
+    if (rest.substr(0, 5) == "KVX7_") {
         rest.remove_prefix(5);
     }
-    if (rest.size() > 3 && rest.starts_with("Get") && rest[3] >= 'A' && rest[3] <= 'Z') {
+    if (rest.size() > 3 && rest.substr(0, 3) == "Get" && rest[3] >= 'A' && rest[3] <= 'Z') {
         rest.remove_prefix(3);
     }
     for (std::size_t i = 0; i < rest.size() && name.size + 2 <= name.text.size(); ++i) {
@@ -419,7 +463,7 @@ static_assert(DeriveName("KVX7_GetAlarmState").view() == "alarm-state");
 
 // ---- Lookup ---------------------------------------------------------------------------------------
 // Every row, in the order of listings, backups and restores.
-constexpr std::span<const Entry> Catalogue() { return catalogue_rows::kEntries; }
+constexpr Span<const Entry> Catalogue() { return catalogue_rows::kEntries; }
 
 // The row of a name ("out-span") or of an export ("KVX7_OutSpan"); null when there is none.
 constexpr const Entry* FindEntry(std::string_view nameOrExport) {
@@ -445,7 +489,7 @@ struct ValueMeaning {
 struct ValueMeanings {
     std::string_view exportName;
     std::string_view part;
-    std::span<const ValueMeaning> values;
+    Span<const ValueMeaning> values;
 };
 
 namespace catalogue_meanings {
@@ -568,11 +612,11 @@ static_assert(MeaningsAreConsistent(), "every table of meanings names a row (and
 }  // namespace catalogue_meanings
 
 // Every table of meanings, in the order of the catalogue's rows.
-constexpr std::span<const ValueMeanings> MeaningTables() { return catalogue_meanings::kTables; }
+constexpr Span<const ValueMeanings> MeaningTables() { return catalogue_meanings::kTables; }
 
 // The meanings of a row's values (of the memory copy's part "what" when part names it); empty
 // when the controller documents none.
-constexpr std::span<const ValueMeaning> MeaningsOf(const Entry& entry, std::string_view part = {}) {
+constexpr Span<const ValueMeaning> MeaningsOf(const Entry& entry, std::string_view part = {}) {
     for (const ValueMeanings& table : MeaningTables()) {
         if (table.exportName == entry.exportName && table.part == part) {
             return table.values;
@@ -597,7 +641,8 @@ struct Target {
     TargetKind kind = TargetKind::None;
     uint32_t selector = 0;  // dwHeadNo or dwOutNo: 0 head A / OUT1, 1 head B / OUT2
 
-    friend constexpr bool operator==(const Target&, const Target&) = default;
+    friend constexpr bool operator==(const Target& a, const Target& b) { return a.kind == b.kind && a.selector == b.selector; }
+    friend constexpr bool operator!=(const Target& a, const Target& b) { return !(a == b); }
 };
 inline constexpr Target kWhole{TargetKind::None, 0};
 inline constexpr Target kHeadA{TargetKind::Head, 0};
@@ -611,11 +656,11 @@ inline constexpr Target kHeads[] = {kHeadA, kHeadB};
 inline constexpr Target kOutputs[] = {kOut1, kOut2};
 inline constexpr Target kWholeOnly[] = {kWhole};
 }  // namespace catalogue_rows
-constexpr std::span<const Target> TargetsOf(TargetKind kind) {
+constexpr Span<const Target> TargetsOf(TargetKind kind) {
     if (kind == TargetKind::Head) {
         return catalogue_rows::kHeads;
     }
-    return kind == TargetKind::Out ? std::span<const Target>(catalogue_rows::kOutputs) : std::span<const Target>(catalogue_rows::kWholeOnly);
+    return kind == TargetKind::Out ? Span<const Target>(catalogue_rows::kOutputs) : Span<const Target>(catalogue_rows::kWholeOnly);
 }
 
 // The key of a target in data ("A", "B", "1", "2"; "" for the whole controller) and its label
@@ -678,5 +723,13 @@ constexpr std::string_view ShapeWord(const Shape& shape) {
 }
 
 }  // namespace kvx7
+
+#if defined(__cpp_lib_ranges)
+// A Span only points at values it does not own, so a std::span may outlive the Span it came from.
+namespace std::ranges {
+template <typename T>
+inline constexpr bool enable_borrowed_range<kvx7::Span<T>> = true;
+}  // namespace std::ranges
+#endif
 
 #endif  // KVX7_CATALOGUE_HPP

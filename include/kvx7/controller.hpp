@@ -16,6 +16,7 @@
 #ifndef KVX7_CONTROLLER_HPP
 #define KVX7_CONTROLLER_HPP
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -24,25 +25,34 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #if defined(_WIN32)
-// For GetModuleHandleA and GetProcAddress; NOMINMAX only while it is read, so that std::min
-// and std::max stay usable here.
-#if !defined(NOMINMAX)
-#define NOMINMAX
-#define KVX7_DEFINED_NOMINMAX
+// The two calls of kernel32 that find the driver's own export at run time, declared as the
+// Windows headers declare them (so that a host may include <windows.h> before or after this
+// header) instead of including <windows.h> here: its macros (ERROR, SendMessage, min, max,
+// DELETE, small, ...) would break host code that never asked for them. HMODULE is a pointer
+// to the struct HINSTANCE__ unless the host builds with NO_STRICT; FARPROC returns INT_PTR.
+struct HINSTANCE__;
+namespace kvx7::detail {
+#if defined(NO_STRICT) && !defined(STRICT)
+using Win32Module = void*;
+#else
+using Win32Module = HINSTANCE__*;
 #endif
-#include <windows.h>
-#if defined(KVX7_DEFINED_NOMINMAX)
-#undef NOMINMAX
-#undef KVX7_DEFINED_NOMINMAX
-#endif
+using Win32Procedure = std::intptr_t(__stdcall*)();
+extern "C" {
+__declspec(dllimport) Win32Module __stdcall GetModuleHandleA(const char* moduleName);
+__declspec(dllimport) Win32Procedure __stdcall GetProcAddress(Win32Module module, const char* procedureName);
+}
+}  // namespace kvx7::detail
 #else
 #include <dlfcn.h>
 #endif
@@ -80,7 +90,7 @@ Overloaded(F...) -> Overloaded<F...>;
 inline std::string DriverOpenFailure() {
     using OpenFailure = uint32_t (*)(char* text, uint32_t size);
 #if defined(_WIN32)
-    const HMODULE driver = GetModuleHandleA("ftd2xx.dll");
+    const Win32Module driver = GetModuleHandleA("ftd2xx.dll");
     const auto found = driver != nullptr ? reinterpret_cast<OpenFailure>(reinterpret_cast<void (*)()>(GetProcAddress(driver, "FTD2XX_GetOpenFailure")))
                                          : nullptr;
 #else
@@ -528,7 +538,8 @@ public:
         std::vector<double> chunk;
         values.reserve(values.size() + total);
         for (uint32_t start = first; start <= last;) {
-            const uint32_t end = start + std::min(options.chunk, last - start + 1) - 1;
+            // (std::min) so that the min macro of a host's <windows.h> cannot take it.
+            const uint32_t end = start + (std::min)(options.chunk, last - start + 1) - 1;
             const std::size_t count = end - start + 1;
             // A chunk is decoded whole before it is kept, so a failed one adds nothing.
             Retried([&] {
@@ -582,7 +593,7 @@ public:
     }
     // Writes values to points first onward; every value is checked (-999.999999 to 999.999999)
     // before anything is sent.
-    void writeLimitData(LimitData which, uint32_t first, std::span<const double> values) {
+    void writeLimitData(LimitData which, uint32_t first, Span<const double> values) {
         const LimitExport& limit = kLimitExports[static_cast<std::size_t>(which)];
         Call call(*this, limit.exportName);
         if (values.empty() || values.size() > kLimitDataPoints) {

@@ -105,7 +105,7 @@ deb_pkg_config() {
         [[ $(staged_pkg_config --modversion) == "$VERSION" ]] &&
         mkdir -p "$WORK/pkg-config" &&
         gcc -Wall -o "$WORK/pkg-config/c_host" "$EXAMPLES/c_host.c" $flags &&
-        g++ -std=c++20 -Wall -o "$WORK/pkg-config/cpp_host" "$EXAMPLES/cpp_host.cpp" $flags &&
+        g++ -std=c++17 -Wall -o "$WORK/pkg-config/cpp_host" "$EXAMPLES/cpp_host.cpp" $flags &&
         LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 200 points' "$WORK/pkg-config/c_host" &&
         LD_LIBRARY_PATH="$LIBDIR" expect_output 'fetched 500 points' "$WORK/pkg-config/cpp_host"
 }
