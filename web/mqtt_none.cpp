@@ -16,6 +16,8 @@ std::optional<std::string> ParseMqttUrl(const std::string&, MqttOptions&) { retu
 
 std::optional<std::string> LoadMqttCredentials(const std::string&, MqttOptions&) { return std::string(kUnavailable); }
 
+std::optional<std::string> ClearRetained(const MqttOptions&, const std::vector<std::string>&) { return std::string(kUnavailable); }
+
 MqttBridge::MqttBridge(MqttOptions options, const std::vector<ControllerWorker*>&, Service&) : options_(std::move(options)) {
     throw std::runtime_error(kUnavailable);
 }
