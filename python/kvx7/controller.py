@@ -227,25 +227,35 @@ class OutputReading(tuple):
 
 
 class Measurement(tuple):
-    """Both outputs, from one request (``KVX7_GetOutAll``): ``out1`` and ``out2``."""
+    """Both outputs, from one request (``KVX7_GetOutAll``): ``out1`` and ``out2``. Immutable;
+    equal when both readings are."""
 
+    # OUT1's value and states, OUT2's value and states, as the reply has them; the readings
+    # are made when asked for, so that measure() itself makes one object.
     __slots__ = ()
 
     def __new__(cls, out1: OutputReading, out2: OutputReading) -> "Measurement":
-        return _tnew(cls, (out1, out2))
+        return _tnew(cls, (out1[0], out1[1], out2[0], out2[1]))
 
-    out1 = property(operator.itemgetter(0), doc="OUT1's reading")
-    out2 = property(operator.itemgetter(1), doc="OUT2's reading")
+    @property
+    def out1(self) -> OutputReading:
+        """OUT1's reading."""
+        return _tnew(OutputReading, (self[0], self[1]))
+
+    @property
+    def out2(self) -> OutputReading:
+        """OUT2's reading."""
+        return _tnew(OutputReading, (self[2], self[3]))
 
     @property
     def outputs(self) -> Tuple[OutputReading, OutputReading]:
-        return (self[0], self[1])
+        return (self.out1, self.out2)
 
     def __getnewargs__(self) -> Tuple[Any, ...]:
-        return (self[0], self[1])
+        return (self.out1, self.out2)
 
     def __repr__(self) -> str:
-        return f"Measurement(out1={self[0]!r}, out2={self[1]!r})"
+        return f"Measurement(out1={self.out1!r}, out2={self.out2!r})"
 
 
 # The combined read's fields: OUT1's value and states, OUT2's value and states.
@@ -390,7 +400,11 @@ class Controller:
         # The combined reads' buffers, reused: one call at a time holds the lock.
         self._out_all_text = ctypes.create_string_buffer(35)
         self._two_values_text = ctypes.create_string_buffer(23)
-        self._get_out_all = self._lib.KVX7_GetOutAll
+        # measure()'s call with its arguments converted once: an undeclared function object of
+        # the same export, given exactly the declared types (FT_HANDLE, char *, unsigned char).
+        self._get_out_all = low.undeclared("KVX7_GetOutAll")
+        self._handle_argument = low.HANDLE(handle)
+        self._bcc_argument = ctypes.c_ubyte(1)
         self._finalizer = weakref.finalize(self, self._lib.KVX7_Close, handle)
 
     # ---- Life ----
@@ -460,6 +474,7 @@ class Controller:
     @block_check.setter
     def block_check(self, on: bool) -> None:
         self._bcc = 1 if on else 0
+        self._bcc_argument = ctypes.c_ubyte(self._bcc)
 
     @property
     def read_retries(self) -> int:
@@ -604,17 +619,14 @@ class Controller:
         # the library's calls; a failure goes on in _measure_once as read_retries allows.
         started = _monotonic()
         with self._lock:
-            handle = self._handle
-            if handle is None:
+            if self._handle is None:
                 raise refusal("KVX7_GetOutAll", "the controller is not open", self._serial)
             text = self._out_all_text
-            result = self._get_out_all(handle, text, self._bcc)
+            result = self._get_out_all(self._handle_argument, text, self._bcc_argument)
             if result == 0:
                 value1, states1, value2, states2 = _unpack_out_all(text)
                 try:
-                    reading = _tnew(
-                        Measurement, (_tnew(OutputReading, (float(value1), states1)), _tnew(OutputReading, (float(value2), states2)))
-                    )
+                    reading = _tnew(Measurement, (float(value1), states1, float(value2), states2))
                 except ValueError:
                     error = self._not_a_value("KVX7_GetOutAll", (value1, value2))
                 else:
@@ -629,10 +641,12 @@ class Controller:
         handle = self._open("KVX7_GetOutAll")
         text = self._out_all_text
         started = _monotonic()
-        self._check(self._get_out_all(handle, text, self._bcc), "KVX7_GetOutAll", started)
+        self._check(self._lib.KVX7_GetOutAll(handle, text, self._bcc), "KVX7_GetOutAll", started)
         value1, states1, value2, states2 = _unpack_out_all(text)
         out1, out2 = self._values("KVX7_GetOutAll", (value1, value2))
-        return Measurement.__new__(Measurement, _tnew(OutputReading, (out1, states1)), _tnew(OutputReading, (out2, states2)))
+        reading = _tnew(Measurement, (out1, states1, out2, states2))
+        _log.debug("%s: measured (KVX7_GetOutAll): %r", self._serial, reading)
+        return reading
 
     def _values(self, export: str, fields: Sequence[bytes]) -> List[float]:
         """The values of a reply's decimal texts; one that is not such a text fails the

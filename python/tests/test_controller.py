@@ -10,6 +10,7 @@ import ctypes
 import gc
 import logging
 import os
+import pickle
 import re
 import signal
 import struct
@@ -231,6 +232,29 @@ def test_measure_decodes_both_outputs_of_one_reply(ctl):
     values = ctl.measure_values()
     reply = frames(ctl.serial, "reply")[-1]
     assert list(values) == [float(v) for v in re.findall(r"[+-]\d{3}\.\d{6}", reply)]
+
+
+def test_measure_follows_block_check(ctl):
+    """measure() converts its arguments once: switching the BCC off still reaches its call."""
+    ctl.block_check = False
+    ctl.measure()
+    assert frames(ctl.serial)[-1].endswith("**<0D>")
+    ctl.block_check = True
+    ctl.measure()
+    assert not frames(ctl.serial)[-1].endswith("**<0D>")
+
+
+def test_readings_are_immutable_records():
+    out1 = kvx7.OutputReading(1.5, True, False, True, False, False, True)
+    out2 = kvx7.OutputReading(-2.25, False, True, False, True, True, False)
+    assert (out1.value, out1.high, out1.go, out1.low, out1.ext_out1, out1.ext_out2, out1.alarm) == (1.5, True, False, True, False, False, True)
+    reading = kvx7.Measurement(out1, out2)
+    assert reading.out1 == out1 and reading.out2 == out2 and reading.outputs == (out1, out2)
+    assert reading != kvx7.Measurement(out2, out1)
+    assert pickle.loads(pickle.dumps(reading)) == reading
+    assert repr(out2) == "OutputReading(value=-2.25, high=False, go=True, low=False, ext_out1=True, ext_out2=True, alarm=False)"
+    with pytest.raises(AttributeError):
+        out1.value = 2.0
 
 
 # ---- Setting memories -----------------------------------------------------------------------
