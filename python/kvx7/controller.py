@@ -405,6 +405,8 @@ class Controller:
         self._get_out_all = low.undeclared("KVX7_GetOutAll")
         self._handle_argument = low.HANDLE(handle)
         self._bcc_argument = ctypes.c_ubyte(1)
+        self._debugging = False
+        self._debug_checked_until = 0.0
         self._finalizer = weakref.finalize(self, self._lib.KVX7_Close, handle)
 
     # ---- Life ----
@@ -630,7 +632,12 @@ class Controller:
                 except ValueError:
                     error = self._not_a_value("KVX7_GetOutAll", (value1, value2))
                 else:
-                    if _log.isEnabledFor(_DEBUG):
+                    # Whether DEBUG is on, asked of logging twice a second at most: the question
+                    # costs a share of a measurement.
+                    if started >= self._debug_checked_until:
+                        self._debug_checked_until = started + 0.5
+                        self._debugging = _log.isEnabledFor(_DEBUG)
+                    if self._debugging:
                         _log.debug("%s: measured (KVX7_GetOutAll): %r", self._serial, reading)
                     return reading
             else:

@@ -541,23 +541,29 @@ def test_ctrl_c_during_a_fetch_keeps_the_points_read(ctl):
 
 
 def test_ctrl_c_from_another_thread_while_the_library_reads(serial):
-    """The signal arrives while a chunk is in the library (a paced controller): the chunks
-    finished before it are kept, whole."""
+    """The signal arrives while a chunk is in the library (a paced controller, its request on
+    the wire): the chunks finished before it are kept, whole."""
     kvx7.virtual(serial, seed=3, pacing=True)
     with kvx7.open(serial=serial) as ctl:
         record(ctl, 3000)
         full = ctl.fetch(form="binary")
         main = threading.main_thread().ident
 
-        def interrupt_soon(done, total):
+        def interrupt_in_the_next_read():
+            sent = len(frames(serial))
+            while len(frames(serial)) == sent:  # the third chunk's request is out
+                threading.Event().wait(0.001)
+            signal.pthread_kill(main, signal.SIGINT)
+
+        def after_two_chunks(done, total):
             if done == 200:
-                threading.Timer(0.02, signal.pthread_kill, (main, signal.SIGINT)).start()
+                threading.Thread(target=interrupt_in_the_next_read).start()
 
         with pytest.raises(KeyboardInterrupt) as interrupted:
-            ctl.fetch(form="normal", chunk=100, progress=interrupt_soon)
-            threading.Event().wait(5)  # the signal comes after the fetch, if the machine was that fast
+            ctl.fetch(form="normal", chunk=100, progress=after_two_chunks)
+            threading.Event().wait(5)  # never reached: 28 paced chunks were still to come
         kept = interrupted.value.points
-    assert kept is not None and 200 <= kept.size <= 3000 and kept.size % 100 == 0
+    assert 200 <= kept.size < 3000 and kept.size % 100 == 0
     assert np.array_equal(kept, full[: kept.size])
 
 
