@@ -36,7 +36,7 @@ from .controller import (
     OutputReading,
     library_version,
     list_controllers,
-    open,
+    open,  # noqa: F401 - kvx7.open, kept out of __all__ so that `import *` leaves the built-in alone
 )
 from .errors import (
     CommunicationError,
