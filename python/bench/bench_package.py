@@ -4,6 +4,9 @@
   from C through the library (goal: at most 1.25 times; the round trip is the pty's);
 - a 96 000-point binary fetch into numpy against a virtual controller without pacing against
   the C++ API's readBuffer of the same points in the same chunks (goal: at most 1.1 times);
+- measure() against the ctypes call of its export (KVX7_GetOutAll into a buffer, nothing
+  decoded) on a virtual controller without pacing, where the package's own work shows most
+  (goal: at most 1.25 times);
 - the same setting read written by hand with pyserial over the same pty, as users do without
   the package: its ratio to the C read is reported.
 
@@ -14,6 +17,7 @@ fails only when one of them cannot run: one pass on a loaded machine says nothin
 
 from __future__ import annotations
 
+import ctypes
 import os
 import subprocess
 import sys
@@ -23,6 +27,7 @@ from pathlib import Path
 READS = 2000
 FETCHES = 10
 ROUNDS = 3
+MEASUREMENTS = 20000
 
 
 def best_per_call(call, count: int, rounds: int) -> float:
@@ -62,7 +67,8 @@ def main() -> int:
 
     # Each side runs in turn, several times over, and keeps its best, so that a moment of load
     # on the machine does not decide the comparison.
-    c_read = package_read = pyserial_read = cxx_fetch = package_fetch = float("inf")
+    c_read = package_read = pyserial_read = cxx_fetch = package_fetch = c_measure = package_measure = float("inf")
+    measurements = 1 if quick else MEASUREMENTS
 
     # ---- A setting read over the pseudo-terminal of kvx7-sim ----
     sim = subprocess.Popen([str(simulator_program), "--serial", "BENCH0001"], stdout=subprocess.PIPE, text=True)
@@ -107,20 +113,40 @@ def main() -> int:
                 if points.size != 96000:
                     raise RuntimeError(f"fetched {points.size} points of 96000")
 
+    # ---- measure() against the bare call of its export, in turns ----
+    kvx7.virtual("BENCH0004")
+    with kvx7.open(serial="BENCH0004") as ctl:
+        export = kvx7.low.library().KVX7_GetOutAll
+        handle, text = ctl.handle, ctypes.create_string_buffer(35)
+
+        def bare() -> None:
+            if export(handle, text, 1) != 0:
+                raise RuntimeError("KVX7_GetOutAll failed")
+
+        for _ in range(rounds * 3):
+            c_measure = min(c_measure, best_per_call(bare, measurements, best_of))
+            package_measure = min(package_measure, best_per_call(ctl.measure, measurements, best_of))
+        reading = ctl.measure()
+        if not (isinstance(reading.out1.value, float) and isinstance(reading.out2.alarm, bool)):
+            raise RuntimeError(f"unexpected measurement {reading!r}")
+
     read_ratio = package_read / c_read
     fetch_ratio = package_fetch / cxx_fetch
-    read_met, fetch_met = read_ratio <= 1.25, fetch_ratio <= 1.1
+    measure_ratio = package_measure / c_measure
+    read_met, fetch_met, measure_met = read_ratio <= 1.25, fetch_ratio <= 1.1, measure_ratio <= 1.25
     print("Python package against the library (best of several runs):")
     print(f"  setting read over kvx7-sim's pty   C {c_read:8.1f} us   package {package_read:8.1f} us   "
           f"{read_ratio:.2f} x (goal at most 1.25)  {'met' if read_met else 'MISSED'}")
     print(f"  96 000-point binary fetch          C++ {cxx_fetch:6.1f} ms   package {package_fetch:8.1f} ms   "
           f"{fetch_ratio:.2f} x (goal at most 1.1)  {'met' if fetch_met else 'MISSED'}")
+    print(f"  measure(), virtual controller      C {c_measure:8.2f} us   package {package_measure:8.2f} us   "
+          f"{measure_ratio:.2f} x (goal at most 1.25)  {'met' if measure_met else 'MISSED'}")
     print(f"  the same read by hand with pyserial  {pyserial_read:8.1f} us   {pyserial_read / c_read:.2f} x the C read, "
           f"{pyserial_read / package_read:.2f} x the package's")
     if quick:
         print("  (--quick: one pass each; the goals are not judged)")
         return 0
-    return 0 if read_met and fetch_met else 1
+    return 0 if read_met and fetch_met and measure_met else 1
 
 
 if __name__ == "__main__":

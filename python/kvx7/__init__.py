@@ -11,11 +11,18 @@
         points = ctl.fetch(out=1, form="binary", start=1, stop=500)  # numpy float64
 
 Failures are :class:`Error` of a kind: :class:`ParameterError` (refused, nothing sent),
-:class:`ControllerError` (the controller's error reply, with its code),
-:class:`CommunicationError` (the line) and :class:`DriverError` (the driver's status by name);
-each names the export that failed. The settings and states are the rows of
-:func:`catalogue`; :mod:`kvx7.low` declares every export for ctypes.
+:class:`ControllerError` (the controller's error reply, with its code and what it means),
+:class:`CommunicationError` (the line; :class:`NoReplyError`, also a :class:`TimeoutError`,
+when nothing came within the read timeout) and :class:`DriverError` (the driver's status by
+name); each names the export that failed and the controller's serial number. The settings and
+states are the rows of :func:`catalogue`; :mod:`kvx7.low` declares every export for ctypes.
+
+``from kvx7 import *`` leaves the built-in ``open`` alone: :func:`kvx7.open` is not in
+``__all__``. The logger ``"kvx7"`` says what the package does (see :mod:`kvx7.controller`);
+it is silent until the program configures logging.
 """
+
+import logging as _logging
 
 from . import low
 from .backup import BackupError, RestoreError, RestoreResult
@@ -29,7 +36,7 @@ from .controller import (
     OutputReading,
     library_version,
     list_controllers,
-    open,
+    open,  # noqa: F401 - kvx7.open, kept out of __all__ so that `import *` leaves the built-in alone
 )
 from .errors import (
     CommunicationError,
@@ -37,6 +44,7 @@ from .errors import (
     DriverError,
     Error,
     LibraryNotFoundError,
+    NoReplyError,
     ParameterError,
     ResultContext,
     result_name,
@@ -44,6 +52,9 @@ from .errors import (
 from .virtual import clear_virtual, serial_port, virtual
 
 __version__ = "2.30.2.2"
+
+# A library's logger: silent until the application configures logging.
+_logging.getLogger("kvx7").addHandler(_logging.NullHandler())
 
 __all__ = [
     "LIMIT_SETS",
@@ -59,6 +70,7 @@ __all__ = [
     "Error",
     "LibraryNotFoundError",
     "Measurement",
+    "NoReplyError",
     "OutputReading",
     "ParameterError",
     "Part",
@@ -70,7 +82,6 @@ __all__ = [
     "library_version",
     "list_controllers",
     "low",
-    "open",
     "result_name",
     "serial_port",
     "virtual",

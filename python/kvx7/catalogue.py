@@ -9,12 +9,13 @@ kept in :attr:`Entry.data` and otherwise left alone.
 
 from __future__ import annotations
 
+import difflib
 import json
 import math
 from dataclasses import dataclass, field
 from functools import lru_cache
 from pathlib import Path
-from typing import Any, Dict, Mapping, Optional, Tuple, Union
+from typing import Any, Dict, List, Mapping, Optional, Tuple, Union
 
 CATALOGUE_FILE = Path(__file__).resolve().parent / "catalogue.json"
 
@@ -146,6 +147,7 @@ class Catalogue:
         self.version = int(document.get("version", 0))
         self.entries: Tuple[Entry, ...] = tuple(_entry(row) for row in document["entries"])
         self._by_name = {entry.name: entry for entry in self.entries}
+        self._by_export = {entry.export: entry for entry in self.entries}
 
     def __iter__(self):  # type: ignore[no-untyped-def]
         return iter(self.entries)
@@ -162,6 +164,28 @@ class Catalogue:
     def find(self, name: str) -> Optional[Entry]:
         """The row of a setting or state by its name, or None."""
         return self._by_name.get(name)
+
+    def lookup(self, name: str) -> Optional[Entry]:
+        """The row by its name or by its export's name (``"KVX7_OutSpan"`` is
+        ``"out-span"``), or None."""
+        return self._by_name.get(name) or self._by_export.get(name)
+
+    def suggestions(self, name: str) -> List[str]:
+        """The nearest names to a misspelt one (at most three, nearest first): export names
+        for a name written as an export (``KVX7_...``), row names otherwise."""
+        known = list(self._by_export) if name[:5].upper() == "KVX7_" else list(self._by_name)
+        # Letter case does not make a name far from another: "kvx7_outspan" is near "KVX7_OutSpan".
+        by_folded = {candidate.lower(): candidate for candidate in known}
+        return [by_folded[near] for near in difflib.get_close_matches(name.lower(), list(by_folded), n=3, cutoff=0.75)]
+
+
+def did_you_mean(candidates: List[str]) -> str:
+    """``"; did you mean 'out-span'?"``, ``"; did you mean 'a', 'b' or 'c'?"``; empty for none."""
+    if not candidates:
+        return ""
+    quoted = [f"'{c}'" for c in candidates]
+    listed = quoted[0] if len(quoted) == 1 else ", ".join(quoted[:-1]) + " or " + quoted[-1]
+    return f"; did you mean {listed}?"
 
 
 @lru_cache(maxsize=None)

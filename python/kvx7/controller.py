@@ -6,6 +6,11 @@ exchanges with the controller; a failure is raised as :class:`kvx7.Error` of its
 the export, the result and the controller's code. Values are checked against the catalogue's
 limits before anything is sent.
 
+Logging: the logger ``"kvx7"`` (silent unless the program configures logging) says what the
+package does: opens and closes at INFO, reads sent again at WARNING, and every exchange with
+its export, target and value at DEBUG (the bytes on the wire are the driver's frame trace,
+``FTD2XX_TRACE``).
+
 Threads: a Controller takes one call at a time (a lock of its own; a call waits for the one in
 progress), as the library's handles require. Calls on different Controllers run side by side
 on different threads: the library runs without the interpreter's lock.
@@ -14,8 +19,11 @@ on different threads: the library runs without the interpreter's lock.
 from __future__ import annotations
 
 import ctypes
+import difflib
+import logging
 import math
 import operator
+import struct
 import threading
 import time
 import weakref
@@ -25,13 +33,23 @@ from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, TypeVar
 import numpy as np
 
 from . import _data, low
-from .catalogue import Entry, Value, catalogue, format_millionths, to_millionths
-from .errors import ERR_COMMUNICATION, Error, ResultContext, error_for, refusal
+from .catalogue import Entry, Value, catalogue, did_you_mean, format_millionths, to_millionths
+from .errors import ERR_COMMUNICATION, DriverError, Error, ResultContext, error_for, refusal, with_note
 
 T = TypeVar("T")
 
 #: ``progress(points_read, points_total)`` after every chunk; returning False cancels.
 Progress = Callable[[int, int], Optional[bool]]
+
+_log = logging.getLogger("kvx7")
+_DEBUG = logging.DEBUG
+_monotonic = time.monotonic
+_tnew = tuple.__new__
+
+_FT_DEVICE_NOT_FOUND = 2
+# A failure on the line that took this share of the read timeout or more ran out of it: the
+# library tells no silence from a garbled reply, the clock does.
+_TIMED_OUT_SHARE = 0.9
 
 _BUFFER_POINTS = 99999
 _LIMIT_POINTS = 96000
@@ -55,13 +73,13 @@ LIMIT_SETS: Dict[str, str] = {
 }
 
 
-def _check(result: int, export: str, context: ResultContext, detail: str = "") -> None:
+def _check(result: int, export: str, context: ResultContext, detail: str = "", serial: Optional[str] = None) -> None:
     """Raises a failed export's result with the controller code the call left behind."""
     if result == 0:
         return
     code = ctypes.c_int32(0)
     low.library().KVX7_GetLastError(ctypes.byref(code))
-    raise error_for(export, result, code.value, context, detail)
+    raise error_for(export, result, code.value, context, detail, serial)
 
 
 # ---- Discovery -------------------------------------------------------------------------------
@@ -82,12 +100,31 @@ def _serial_at(index: int) -> str:
     return text.value.decode("ascii", "replace")  # up to the NUL; the buffer's last byte stays NUL
 
 
+def _count() -> int:
+    count = low.DWORD(0)
+    _check(low.library().KVX7_GetCount(ctypes.byref(count)), "KVX7_GetCount", ResultContext.LINK)
+    return count.value
+
+
 def list_controllers() -> List[ControllerInfo]:
     """The controllers the driver lists now, in list order."""
-    lib = low.library()
-    count = low.DWORD(0)
-    _check(lib.KVX7_GetCount(ctypes.byref(count)), "KVX7_GetCount", ResultContext.LINK)
-    return [ControllerInfo(index, _serial_at(index)) for index in range(count.value)]
+    return [ControllerInfo(index, _serial_at(index)) for index in range(_count())]
+
+
+# What to try when the driver lists nothing: a virtual controller needs no hardware.
+_NOTHING_LISTED = "the driver lists no controller (none connected?); kvx7.virtual('SIM00001') names a virtual one for trials"
+
+
+def _not_listed(serial: str, reason: str) -> str:
+    """Why a serial number did not open, with what the driver does list."""
+    try:
+        serials = [info.serial for info in list_controllers()]
+    except Error:
+        return reason
+    if not serials:
+        return f"no controller {serial}: {_NOTHING_LISTED}"
+    near = did_you_mean(difflib.get_close_matches(serial, serials, n=3, cutoff=0.6))
+    return f"no controller {serial} (listed: {', '.join(serials)}){near}"
 
 
 def library_version() -> str:
@@ -122,6 +159,10 @@ def open(serial: Optional[str] = None, index: Optional[int] = None, *, timeout: 
         position = operator.index(index) if index is not None else 0
         if not 0 <= position <= 0xFFFFFFFF:
             raise refusal("KVX7_OpenByIndex", f"{position} is not a position in the list")
+        listed = _count()
+        if position >= listed:
+            why = f"no controller at index {position}: " + (_NOTHING_LISTED if listed == 0 else f"{listed} listed")
+            raise DriverError("KVX7_OpenByIndex", _FT_DEVICE_NOT_FOUND, 0, ResultContext.LINK, why)
         serial = _serial_at(position)
         result = lib.KVX7_OpenByIndex(position, ctypes.byref(handle))
         export = "KVX7_OpenByIndex"
@@ -131,7 +172,10 @@ def open(serial: Optional[str] = None, index: Optional[int] = None, *, timeout: 
         reason = low.driver_open_failure()
         if handle.value:
             lib.KVX7_Close(handle)
-        _check(result, export, ResultContext.LINK, reason)
+        if result == _FT_DEVICE_NOT_FOUND:
+            reason = _not_listed(serial, reason)
+        _check(result, export, ResultContext.LINK, reason, serial)
+    _log.info("opened %s (%s)", serial, export)
     controller = Controller(handle.value, serial)
     if timeout is not None:
         try:
@@ -145,30 +189,78 @@ def open(serial: Optional[str] = None, index: Optional[int] = None, *, timeout: 
 # ---- Readings --------------------------------------------------------------------------------
 
 
-@dataclass(frozen=True)
-class OutputReading:
+_ON = ord("1")
+_STATE_NAMES = ("high", "go", "low", "ext_out1", "ext_out2", "alarm")
+
+
+def _state(position: int) -> property:
+    return property(lambda reading: reading[1][position] == _ON, doc=f"'1' at +{11 + position} of the output's field")
+
+
+class OutputReading(tuple):
     """One output in a measurement snapshot: its value and the six states that follow it in
-    the controller's combined read, in their order."""
+    the controller's combined read, in their order: ``value``, ``high``, ``go``, ``low``,
+    ``ext_out1``, ``ext_out2``, ``alarm``. Immutable; equal when value and states are."""
 
-    value: float
-    high: bool
-    go: bool
-    low: bool
-    ext_out1: bool
-    ext_out2: bool
-    alarm: bool
+    # A tuple of the value and the six state characters as the reply has them, read as
+    # booleans when asked for: a measurement costs little more than the library's call.
+    __slots__ = ()
+
+    def __new__(cls, value: float, high: bool, go: bool, low: bool, ext_out1: bool, ext_out2: bool, alarm: bool) -> "OutputReading":
+        states = bytes(_ON if on else ord("0") for on in (high, go, low, ext_out1, ext_out2, alarm))
+        return _tnew(cls, (float(value), states))
+
+    value = property(operator.itemgetter(0), doc="The measured value")
+    high = _state(0)
+    go = _state(1)
+    low = _state(2)
+    ext_out1 = _state(3)
+    ext_out2 = _state(4)
+    alarm = _state(5)
+
+    def __getnewargs__(self) -> Tuple[Any, ...]:
+        return (self.value, *(getattr(self, name) for name in _STATE_NAMES))
+
+    def __repr__(self) -> str:
+        states = ", ".join(f"{name}={getattr(self, name)}" for name in _STATE_NAMES)
+        return f"OutputReading(value={self.value!r}, {states})"
 
 
-@dataclass(frozen=True)
-class Measurement:
-    """Both outputs, from one request (``KVX7_GetOutAll``)."""
+class Measurement(tuple):
+    """Both outputs, from one request (``KVX7_GetOutAll``): ``out1`` and ``out2``. Immutable;
+    equal when both readings are."""
 
-    out1: OutputReading
-    out2: OutputReading
+    # OUT1's value and states, OUT2's value and states, as the reply has them; the readings
+    # are made when asked for, so that measure() itself makes one object.
+    __slots__ = ()
+
+    def __new__(cls, out1: OutputReading, out2: OutputReading) -> "Measurement":
+        return _tnew(cls, (out1[0], out1[1], out2[0], out2[1]))
+
+    @property
+    def out1(self) -> OutputReading:
+        """OUT1's reading."""
+        return _tnew(OutputReading, (self[0], self[1]))
+
+    @property
+    def out2(self) -> OutputReading:
+        """OUT2's reading."""
+        return _tnew(OutputReading, (self[2], self[3]))
 
     @property
     def outputs(self) -> Tuple[OutputReading, OutputReading]:
         return (self.out1, self.out2)
+
+    def __getnewargs__(self) -> Tuple[Any, ...]:
+        return (self.out1, self.out2)
+
+    def __repr__(self) -> str:
+        return f"Measurement(out1={self.out1!r}, out2={self.out2!r})"
+
+
+# The combined read's fields: OUT1's value and states, OUT2's value and states.
+_unpack_out_all = struct.Struct("11s6s11s6s").unpack_from
+_unpack_two_values = struct.Struct("11s11s").unpack_from
 
 
 @dataclass(frozen=True)
@@ -262,28 +354,32 @@ def _reader(entry: Entry, selector: int) -> Callable[["Controller"], Value]:
     else:
         raise refusal(export, f"{entry.name} cannot be read")
     with_bcc = shape != "port-status"
+    target = {"head": f" head {'AB'[selector]}", "out": f" OUT{selector + 1}", "none": ""}[entry.target]
+    name = entry.name
 
     def read(controller: "Controller") -> Value:
         function = getattr(controller._lib, export)
         with controller._lock:
             handle = controller._handle
             if handle is None:
-                raise refusal(export, "the controller is not open")
+                raise refusal(export, "the controller is not open", controller._serial)
             attempt = 0
             while True:
                 value = make()
+                started = _monotonic()
                 if with_bcc:
                     result = function(handle, *leading, byref(value), controller._bcc)
                 else:
                     result = function(handle, byref(value))
                 if result == 0:
+                    if _log.isEnabledFor(_DEBUG):
+                        _log.debug("%s: %s%s read (%s): %r", controller._serial, name, target, export, value.value)
                     return value.value
-                try:
-                    _check(result, export, context)
-                except Error as error:
-                    if attempt >= controller._read_retries or error.name not in _LINE_FAILURES:
-                        raise
+                error = controller._failure(result, export, context, started)
+                if attempt >= controller._read_retries or error.name not in _LINE_FAILURES:
+                    raise error
                 attempt += 1
+                controller._note_retry(error, attempt)
 
     return read
 
@@ -300,6 +396,17 @@ class Controller:
         self._read_retries = 0
         self._lock = threading.RLock()
         self._readers: Dict[Tuple[Any, ...], Callable[["Controller"], Value]] = {}
+        self._read_timeout = 10.0  # as the library's open sets it
+        # The combined reads' buffers, reused: one call at a time holds the lock.
+        self._out_all_text = ctypes.create_string_buffer(35)
+        self._two_values_text = ctypes.create_string_buffer(23)
+        # measure()'s call with its arguments converted once: an undeclared function object of
+        # the same export, given exactly the declared types (FT_HANDLE, char *, unsigned char).
+        self._get_out_all = low.undeclared("KVX7_GetOutAll")
+        self._handle_argument = low.HANDLE(handle)
+        self._bcc_argument = ctypes.c_ubyte(1)
+        self._debugging = False
+        self._debug_checked_until = 0.0
         self._finalizer = weakref.finalize(self, self._lib.KVX7_Close, handle)
 
     # ---- Life ----
@@ -322,7 +429,8 @@ class Controller:
                 return
             handle, self._handle = self._handle, None
             self._finalizer.detach()
-            _check(self._lib.KVX7_Close(handle), "KVX7_Close", ResultContext.LINK)
+            _log.info("closing %s", self._serial)
+            _check(self._lib.KVX7_Close(handle), "KVX7_Close", ResultContext.LINK, serial=self._serial)
 
     @property
     def closed(self) -> bool:
@@ -339,8 +447,26 @@ class Controller:
 
     def _open(self, operation: str) -> int:
         if self._handle is None:
-            raise refusal(operation, "the controller is not open")
+            raise refusal(operation, "the controller is not open", self._serial)
         return self._handle
+
+    def _failure(self, result: int, export: str, context: ResultContext = ResultContext.DEVICE, started: Optional[float] = None) -> Error:
+        """A failed call of this controller as its exception: the controller code the call
+        left behind, the serial number, and, when a failure on the line took the read
+        timeout, the timeout (a :class:`~kvx7.NoReplyError`)."""
+        code = ctypes.c_int32(0)
+        self._lib.KVX7_GetLastError(ctypes.byref(code))
+        timeout = None
+        if result == ERR_COMMUNICATION and started is not None and _monotonic() - started >= self._read_timeout * _TIMED_OUT_SHARE:
+            timeout = self._read_timeout
+        return error_for(export, result, code.value, context, "", self._serial, timeout)
+
+    def _check(self, result: int, export: str, started: Optional[float] = None, context: ResultContext = ResultContext.DEVICE) -> None:
+        if result != 0:
+            raise self._failure(result, export, context, started)
+
+    def _note_retry(self, error: Error, attempt: int) -> None:
+        _log.warning("%s; sending it again (%d of %d)", error, attempt, self._read_retries)
 
     @property
     def block_check(self) -> bool:
@@ -350,6 +476,7 @@ class Controller:
     @block_check.setter
     def block_check(self, on: bool) -> None:
         self._bcc = 1 if on else 0
+        self._bcc_argument = ctypes.c_ubyte(self._bcc)
 
     @property
     def read_retries(self) -> int:
@@ -367,13 +494,23 @@ class Controller:
         self._read_retries = operator.index(retries)
 
     def _retried(self, exchange: Callable[[], T]) -> T:
-        for attempt in range(self._read_retries + 1):
+        try:
+            return exchange()
+        except Error as error:
+            return self._again(error, exchange)
+
+    def _again(self, error: Error, exchange: Callable[[], T]) -> T:
+        """The exchange sent again after it failed with this error, as often as
+        :attr:`read_retries` allows a failure on the line; the last failure is raised."""
+        for attempt in range(1, self._read_retries + 1):
+            if error.name not in _LINE_FAILURES:
+                break
+            self._note_retry(error, attempt)
             try:
                 return exchange()
-            except Error as error:
-                if attempt >= self._read_retries or error.name not in _LINE_FAILURES:
-                    raise
-        raise AssertionError("unreachable")
+            except Error as again:
+                error = again
+        raise error
 
     def set_timeouts(self, read: float, write: Optional[float] = None) -> None:
         """Read and write timeouts of the port in seconds (10 s after open), for instance
@@ -389,19 +526,24 @@ class Controller:
                 millis.append(ms)
             device = low.MaintenanceDevice(handle, None)
             request = low.MaintenanceRequest(low.MAINT_SET_TIMEOUTS, millis[0], millis[1])
-            _check(
+            self._check(
                 self._lib.KVX7_Maintenance(low.KVX7_MAINTENANCE_ACCESS_CODE, ctypes.byref(device), None, None, ctypes.byref(request)),
                 "KVX7_Maintenance",
-                ResultContext.LINK,
+                context=ResultContext.LINK,
             )
+            self._read_timeout = millis[0] / 1000
 
     # ---- Settings and states by catalogue name ----
 
     @staticmethod
     def _entry(name: str) -> Entry:
-        entry = catalogue().find(name) if isinstance(name, str) else None
+        """A row by its name, or by its export's (``"KVX7_OutSpan"``); an unknown name is
+        refused with the nearest known ones."""
+        rows = catalogue()
+        entry = rows.lookup(name) if isinstance(name, str) else None
         if entry is None:
-            raise refusal(str(name), "no such setting or state")
+            near = did_you_mean(rows.suggestions(name)) if isinstance(name, str) else ""
+            raise refusal(str(name), "no such setting or state" + near)
         return entry
 
     def get(self, name: str, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> Value:
@@ -419,13 +561,23 @@ class Controller:
             self._readers[key] = reader
         return reader(self)
 
-    def set(self, name: str, value: Value, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> None:
+    def set(self, name: str, value: Value, *, out: Union[int, str, None] = None, head: Optional[str] = None) -> Optional[Value]:
         """Writes a setting or runs an action: ``set("out-span", 1.5, out=1)``,
-        ``set("exec-mem-copy", (0, 3, 0))``. The value is checked against the catalogue's
-        type and limits before anything is sent (:class:`kvx7.ParameterError`)."""
+        ``set("exec-mem-copy", (0, 3, 0))``, and returns what the controller kept, read back
+        at once (``1.235`` for 1.23456 written to a row of three decimals); None for an action
+        that cannot be read. The value is checked against the catalogue's type and limits
+        before anything is sent (:class:`kvx7.ParameterError`). A read back that fails is
+        raised with the note that the value was written."""
         entry = self._entry(name)
         selector = _selector(entry, out, head)
-        self.write(entry, selector, value)
+        with self._lock:
+            self.write(entry, selector, value)
+            if not entry.readable:
+                return None
+            try:
+                return self.read(entry, selector)
+            except Error as error:
+                raise with_note(error, "the value was written; reading back what the controller kept failed") from None
 
     def read(self, entry: Entry, selector: int = 0) -> Value:
         """One value of a catalogue row at a selector (0 head A / OUT1, 1 head B / OUT2)."""
@@ -434,15 +586,16 @@ class Controller:
     def write(self, entry: Entry, selector: int, value: Value) -> None:
         """Writes a value of a catalogue row at a selector, checked first."""
         if not entry.writable:
-            raise refusal(entry.export, f"{entry.name} cannot be written")
+            raise refusal(entry.export, f"{entry.name} cannot be written", self._serial)
         problem, checked = _value_problem(entry, value)
         if problem is not None:
-            raise refusal(entry.export, problem)
+            raise refusal(entry.export, problem, self._serial)
         function = getattr(self._lib, entry.export)
         with self._lock:
             handle = self._open(entry.export)
             bcc = self._bcc
             shape = entry.shape
+            started = _monotonic()
             if shape == "selector-direction":
                 holder: Any = ctypes.c_double(checked) if entry.type == "decimal" else low.DWORD(checked)
                 result = function(handle, selector, 1, ctypes.byref(holder), bcc)
@@ -455,29 +608,69 @@ class Controller:
             elif shape == "memory-copy":
                 result = function(handle, (ctypes.c_ubyte * 3)(*checked), bcc)
             else:
-                raise refusal(entry.export, f"{entry.name} cannot be written")
-            _check(result, entry.export, ResultContext.DEVICE)
+                raise refusal(entry.export, f"{entry.name} cannot be written", self._serial)
+            if _log.isEnabledFor(_DEBUG):
+                _log.debug("%s: %s selector %d written (%s): %r -> %d", self._serial, entry.name, selector, entry.export, checked, result)
+            self._check(result, entry.export, started)
 
     # ---- Measurement ----
 
     def measure(self) -> Measurement:
         """Both outputs' values and states from one request."""
+        # The first exchange inline, for a loop of measurements that costs little more than
+        # the library's calls; a failure goes on in _measure_once as read_retries allows.
+        started = _monotonic()
         with self._lock:
-            handle = self._open("KVX7_GetOutAll")
+            if self._handle is None:
+                raise refusal("KVX7_GetOutAll", "the controller is not open", self._serial)
+            text = self._out_all_text
+            result = self._get_out_all(self._handle_argument, text, self._bcc_argument)
+            if result == 0:
+                value1, states1, value2, states2 = _unpack_out_all(text)
+                try:
+                    reading = _tnew(Measurement, (float(value1), states1, float(value2), states2))
+                except ValueError:
+                    error = self._not_a_value("KVX7_GetOutAll", (value1, value2))
+                else:
+                    # Whether DEBUG is on, asked of logging twice a second at most: the question
+                    # costs a share of a measurement.
+                    if started >= self._debug_checked_until:
+                        self._debug_checked_until = started + 0.5
+                        self._debugging = _log.isEnabledFor(_DEBUG)
+                    if self._debugging:
+                        _log.debug("%s: measured (KVX7_GetOutAll): %r", self._serial, reading)
+                    return reading
+            else:
+                error = self._failure(result, "KVX7_GetOutAll", ResultContext.DEVICE, started)
+            return self._again(error, self._measure_once)
 
-            def exchange() -> Measurement:
-                text = ctypes.create_string_buffer(35)
-                _check(self._lib.KVX7_GetOutAll(handle, text, self._bcc), "KVX7_GetOutAll", ResultContext.DEVICE)
-                raw = np.frombuffer(text.raw[:34], dtype=np.uint8)
-                readings = []
-                for output in range(2):
-                    field = raw[output * 17 : output * 17 + 17]
-                    value = _decoded("KVX7_GetOutAll", field[:11], 3)[0]
-                    states = [bool(c == ord("1")) for c in field[11:17]]
-                    readings.append(OutputReading(float(value), *states))
-                return Measurement(readings[0], readings[1])
+    def _measure_once(self) -> Measurement:
+        handle = self._open("KVX7_GetOutAll")
+        text = self._out_all_text
+        started = _monotonic()
+        self._check(self._lib.KVX7_GetOutAll(handle, text, self._bcc), "KVX7_GetOutAll", started)
+        value1, states1, value2, states2 = _unpack_out_all(text)
+        out1, out2 = self._values("KVX7_GetOutAll", (value1, value2))
+        reading = _tnew(Measurement, (out1, states1, out2, states2))
+        _log.debug("%s: measured (KVX7_GetOutAll): %r", self._serial, reading)
+        return reading
 
-            return self._retried(exchange)
+    def _values(self, export: str, fields: Sequence[bytes]) -> List[float]:
+        """The values of a reply's decimal texts; one that is not such a text fails the
+        exchange as a communication error that shows it."""
+        try:
+            return [float(field) for field in fields]
+        except ValueError:
+            raise self._not_a_value(export, fields) from None
+
+    def _not_a_value(self, export: str, fields: Sequence[bytes]) -> Error:
+        for field in fields:
+            try:
+                float(field)
+            except ValueError:
+                text = field.decode("ascii", "replace")
+                return error_for(export, ERR_COMMUNICATION, 0, ResultContext.DEVICE, f"'{text}' is not a value", self._serial)
+        raise AssertionError("every field is a value")
 
     def measure_values(self) -> Tuple[float, float]:
         """Both outputs' values only (``KVX7_Get2OutMeasureValue``): (OUT1, OUT2)."""
@@ -485,12 +678,12 @@ class Controller:
             handle = self._open("KVX7_Get2OutMeasureValue")
 
             def exchange() -> Tuple[float, float]:
-                text = ctypes.create_string_buffer(23)
-                _check(
-                    self._lib.KVX7_Get2OutMeasureValue(handle, text, self._bcc), "KVX7_Get2OutMeasureValue", ResultContext.DEVICE
-                )
-                values = _decoded("KVX7_Get2OutMeasureValue", np.frombuffer(text.raw[:22], dtype=np.uint8), 3)
-                return float(values[0]), float(values[1])
+                text = self._two_values_text
+                started = _monotonic()
+                self._check(self._lib.KVX7_Get2OutMeasureValue(handle, text, self._bcc), "KVX7_Get2OutMeasureValue", started)
+                out1, out2 = self._values("KVX7_Get2OutMeasureValue", _unpack_two_values(text))
+                _log.debug("%s: measured (KVX7_Get2OutMeasureValue): %r, %r", self._serial, out1, out2)
+                return out1, out2
 
             return self._retried(exchange)
 
@@ -619,35 +812,45 @@ class Controller:
         *,
         chunk: int = 1000,
         progress: Optional[Progress] = None,
+        into: Optional[np.ndarray] = None,
     ) -> np.ndarray:
         """Points ``start`` to ``stop`` (1 to 99 999; ``stop`` defaults to the final data point)
         of output ``out`` as a float64 array, read in requests of ``chunk`` points in the
         ``"binary"`` (4 bytes a point), ``"normal"`` (11 characters) or ``"rapid"`` form (the
-        first value and then differences). ``progress(points_read, points_total)`` is called
-        after every chunk; returning False cancels the read after the chunk in hand, and the
-        array then holds the points read so far. A failed chunk is raised; its exception's
-        ``points`` attribute holds the points of the chunks before it."""
+        first value and then differences).
+
+        ``into``: a float64 array of one dimension and ``stop - start + 1`` elements, written
+        in place and returned (its first part, as a view, when fewer points were read);
+        anything else is refused before anything is sent.
+
+        ``progress(points_read, points_total)`` is called after every chunk; returning False
+        cancels the read after the chunk in hand, and the array then holds the points read so
+        far. A failed chunk is raised; its exception's ``points`` attribute holds the points of
+        the chunks before it. Ctrl-C during the read raises :class:`KeyboardInterrupt` as
+        usual, with the same ``points`` attribute: the chunks read before it are kept."""
         if form not in _FORMS:
-            raise refusal("fetch", f"the form is normal, binary or rapid, not {form!r}")
+            raise refusal("fetch", f"the form is normal, binary or rapid, not {form!r}", self._serial)
         export, width, integer_digits = _FORMS[form]
         if str(out) not in ("1", "2"):
-            raise refusal(export, "the buffer is read per output: OUT1 or OUT2")
+            raise refusal(export, "the buffer is read per output: OUT1 or OUT2", self._serial)
         selector = int(str(out)) - 1
         _check_chunk(export, chunk, _BUFFER_POINTS)
+        if into is not None and not isinstance(into, np.ndarray):
+            raise refusal(export, f"into is a numpy array of float64, not {type(into).__name__}", self._serial)
         with self._lock:
             handle = self._open(export)
             if stop is None:
                 stop = int(self.get("buffer-final-data-point", out=selector + 1))
-                if stop == 0:
+                if stop == 0 and into is None:
                     return np.empty(0, dtype=np.float64)
             _check_range(export, start, stop, _BUFFER_POINTS)
             total = stop - start + 1
+            if into is not None:
+                _check_into(export, into, total)
+            values = np.empty(total, dtype=np.float64) if into is None else into
             function = getattr(self._lib, export)
-            # Each chunk lands in one buffer and is kept (binary points copied into one array
-            # of all of them, texts decoded) only once its read succeeded, so that a failed
-            # chunk adds nothing.
-            points = np.empty(total, dtype="<i4") if form == "binary" else None
-            values = np.empty(0 if form == "binary" else total, dtype=np.float64)
+            # Each chunk lands in one buffer and is kept (decoded into its place) only once its
+            # read succeeded, so that a failed chunk adds nothing.
             raw = np.empty(min(chunk, total) * width, dtype=np.uint8)
             block = low.BufferDataBlock(0, 0, 0, raw.ctypes.data_as(low.P_CHAR))
             arguments = [handle, selector, ctypes.byref(block), self._bcc]
@@ -655,35 +858,52 @@ class Controller:
                 keep_differences = low.DWORD(0)  # every point rebuilt to its value
                 arguments.insert(3, ctypes.byref(keep_differences))
             done = 0
-            while done < total:
-                count = min(chunk, total - done)
-                block.dwStartPoint = start + done
-                block.dwEndPoint = start + done + count - 1
+            try:
+                while done < total:
+                    count = min(chunk, total - done)
+                    block.dwStartPoint = start + done
+                    block.dwEndPoint = start + done + count - 1
 
-                def exchange() -> None:
-                    _check(function(*arguments), export, ResultContext.DEVICE)
-                    if points is not None:
-                        points[done : done + count] = raw[: count * 4].view("<i4")
-                    else:
-                        values[done : done + count] = _decoded(export, raw[: count * width], integer_digits)
+                    def exchange() -> None:
+                        started = _monotonic()
+                        self._check(function(*arguments), export, started)
+                        if form == "binary":
+                            np.divide(raw[: count * 4].view("<i4"), 1e6, out=values[done : done + count])
+                        else:
+                            values[done : done + count] = self._decoded(export, raw[: count * width], integer_digits)
+                        if _log.isEnabledFor(_DEBUG):
+                            _log.debug("%s: points %d to %d of OUT%d read (%s)", self._serial, start + done, start + done + count - 1, selector + 1, export)
 
-                try:
                     self._retried(exchange)
-                except Error as error:
-                    error.points = _kept(values, points, done)
-                    raise
-                done += count
-                if progress is not None and progress(done, total) is False and done < total:
-                    break
-            return _kept(values, points, done)
+                    done += count
+                    if progress is not None and progress(done, total) is False and done < total:
+                        break
+            except (Error, KeyboardInterrupt) as stopped:
+                stopped.points = _kept(values, done, into is not None)  # type: ignore[union-attr]
+                raise
+            return _kept(values, done, into is not None)
 
     # ---- Per-point limit data ----
 
+    def _decoded(self, export: str, raw: np.ndarray, integer_digits: int) -> np.ndarray:
+        """The values of a reply's fixed-width decimal texts; a field that is not such a text
+        fails the exchange as a communication error that shows the field."""
+        values, bad = _data.decode_fixed(raw, integer_digits)
+        if bad is not None:
+            width = integer_digits + 8
+            text = raw[bad * width : (bad + 1) * width].tobytes().decode("ascii", "replace")
+            raise error_for(export, ERR_COMMUNICATION, 0, ResultContext.DEVICE, f"'{text}' is not a value", self._serial)
+        return values
+
     @staticmethod
     def _limit_export(which: str) -> str:
-        if which not in LIMIT_SETS:
-            raise refusal(str(which), "the sets of limit data are " + ", ".join(LIMIT_SETS))
-        return LIMIT_SETS[which]
+        """A set of limit data by its name or its export's."""
+        if which in LIMIT_SETS:
+            return LIMIT_SETS[which]
+        if which in LIMIT_SETS.values():
+            return str(which)
+        near = difflib.get_close_matches(str(which), [*LIMIT_SETS, *LIMIT_SETS.values()], n=3, cutoff=0.75)
+        raise refusal(str(which), "the sets of limit data are " + ", ".join(LIMIT_SETS) + did_you_mean(near))
 
     def read_limits(self, which: str, start: int = 1, stop: int = _LIMIT_POINTS, *, chunk: int = 1000) -> np.ndarray:
         """Points ``start`` to ``stop`` (1 to 96 000) of one set of limit data
@@ -702,8 +922,9 @@ class Controller:
                 block = low.BufferLimitBlock(start + done, start + done + count - 1, text.ctypes.data_as(low.P_CHAR))
 
                 def exchange() -> None:
-                    _check(function(handle, 0, ctypes.byref(block), self._bcc), export, ResultContext.DEVICE)
-                    values[done : done + count] = _decoded(export, text[: count * 11], 3)
+                    started = _monotonic()
+                    self._check(function(handle, 0, ctypes.byref(block), self._bcc), export, started)
+                    values[done : done + count] = self._decoded(export, text[: count * 11], 3)
 
                 self._retried(exchange)
         return values
@@ -728,7 +949,8 @@ class Controller:
                 count = min(chunk, array.size - done)
                 part = text[done * 11 : (done + count) * 11]
                 block = low.BufferLimitBlock(start + done, start + done + count - 1, part.ctypes.data_as(low.P_CHAR))
-                _check(function(handle, 1, ctypes.byref(block), self._bcc), export, ResultContext.DEVICE)
+                started = _monotonic()
+                self._check(function(handle, 1, ctypes.byref(block), self._bcc), export, started)
 
     # ---- Backups ----
 
@@ -748,21 +970,22 @@ class Controller:
         return restore(self, source)
 
 
-def _kept(values: np.ndarray, points: Optional[np.ndarray], count: int) -> np.ndarray:
-    if points is not None:
-        return _data.decode_binary(points[:count])
-    return values[:count].copy() if count < values.size else values
+def _kept(values: np.ndarray, count: int, in_place: bool) -> np.ndarray:
+    """The points read: a caller's array, or its first part as a view; else a copy of the
+    first part when the read stopped short, so that the rest is not kept alive."""
+    if count == values.size or in_place:
+        return values[:count] if count < values.size else values
+    return values[:count].copy()
 
 
-def _decoded(export: str, raw: np.ndarray, integer_digits: int) -> np.ndarray:
-    """The values of a reply's fixed-width decimal texts; a field that is not such a text fails
-    the exchange as a communication error that shows the field."""
-    values, bad = _data.decode_fixed(raw, integer_digits)
-    if bad is not None:
-        width = integer_digits + 8
-        text = raw[bad * width : (bad + 1) * width].tobytes().decode("ascii", "replace")
-        raise error_for(export, ERR_COMMUNICATION, 0, ResultContext.DEVICE, f"'{text}' is not a value")
-    return values
+def _check_into(export: str, into: np.ndarray, total: int) -> None:
+    """A caller's array for a fetch: float64, one dimension of ``total`` elements, writable."""
+    if into.dtype != np.float64:
+        raise refusal(export, f"into is a numpy array of float64, not of {into.dtype}")
+    if into.shape != (total,):
+        raise refusal(export, f"into has the shape {into.shape}; these {total} points need ({total},)")
+    if not into.flags.writeable:
+        raise refusal(export, "into is not writable")
 
 
 def _check_range(export: str, start: Any, stop: Any, most: int) -> None:

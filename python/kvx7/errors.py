@@ -15,14 +15,15 @@ shows, and both where nothing can tell them apart, by the same rules as the C++ 
 - a refusal of the package itself, before anything was sent, is ``KVX7_ERR_PARAMETER``.
 
 The kind of an :class:`Error` follows its name: :class:`ParameterError`
-(``KVX7_ERR_PARAMETER...``), :class:`ControllerError`, :class:`CommunicationError`, and
-:class:`DriverError` for a driver status.
+(``KVX7_ERR_PARAMETER...``), :class:`ControllerError`, :class:`CommunicationError` (and its
+:class:`NoReplyError`, also a built-in :class:`TimeoutError`, when the read timeout ran out),
+and :class:`DriverError` for a driver status.
 """
 
 from __future__ import annotations
 
 import enum
-from typing import Any, Tuple
+from typing import Any, Dict, Optional, Tuple
 
 OK = 0
 ERR_CONTROLLER = 4
@@ -101,12 +102,42 @@ def controller_code_text(controller_code: int) -> str:
     return f"0x{controller_code & 0xFFFFFFFF:02X}"
 
 
-def describe(operation: str, result: int, controller_code: int, context: ResultContext, detail: str = "") -> str:
-    """``"KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06"``, and the detail after
-    a comma when there is one."""
-    text = f"{operation}: {result_name(result, controller_code, context)} ({result})"
+#: What the controller's error codes mean, as its error replies define them (the C++ API's
+#: ``kvx7::ControllerCodeMeaning``, which a test holds this table to); 0x7F is the fault a
+#: virtual controller injects on request.
+CONTROLLER_CODE_MEANINGS: Dict[int, str] = {
+    0x01: "not a request frame",
+    0x02: "wrong check code in the request",
+    0x03: "no such command",
+    0x04: "command not for that unit",
+    0x05: "malformed data",
+    0x06: "outside the limits",
+    0x07: "not readable",
+    0x08: "not writable",
+    0x09: "not recorded",
+    0x0A: "out of memory",
+    0x7F: "injected fault",
+}
+
+
+def controller_code_meaning(controller_code: int) -> str:
+    """``"outside the limits"`` for 0x06; empty for a code without a known meaning."""
+    return CONTROLLER_CODE_MEANINGS.get(controller_code, "")
+
+
+def describe(
+    operation: str, result: int, controller_code: int, context: ResultContext, detail: str = "", serial: Optional[str] = None
+) -> str:
+    """``"SIM00001: KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06 (outside the
+    limits)"``: the controller's serial number first where the failure is one controller's,
+    the code's meaning where it is known, and the detail after a comma when there is one."""
+    text = f"{serial}: " if serial else ""
+    text += f"{operation}: {result_name(result, controller_code, context)} ({result})"
     if controller_code != 0:
         text += f", controller code {controller_code_text(controller_code)}"
+        meaning = controller_code_meaning(controller_code)
+        if meaning:
+            text += f" ({meaning})"
     if detail:
         text += f", {detail}"
     return text
@@ -114,10 +145,11 @@ def describe(operation: str, result: int, controller_code: int, context: ResultC
 
 class Error(Exception):
     """A failed call: the export (or the package's operation) that failed, the result number
-    with its name, and the controller's own error code where the controller sent an error
-    reply. ``str(error)``: ``"KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06"``;
-    a value refused before anything was sent adds why: ``"KVX7_OutSpan: KVX7_ERR_PARAMETER
-    (5), 12.000000 is outside 0.1 to 9.999999"``."""
+    with its name, the controller's own error code where the controller sent an error reply,
+    and the controller's serial number where the failure is one controller's. ``str(error)``:
+    ``"SIM00001: KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x06 (outside the
+    limits)"``; a value refused before anything was sent adds why: ``"SIM00001: KVX7_OutSpan:
+    KVX7_ERR_PARAMETER (5), 12.000000 is outside 0.1 to 9.999999"``."""
 
     #: A failed buffered read: the points of the chunks read before the failure (a float64
     #: array), so that none is lost; None for other failures.
@@ -130,8 +162,9 @@ class Error(Exception):
         controller_code: int = 0,
         context: ResultContext = ResultContext.DEVICE,
         detail: str = "",
+        serial: Optional[str] = None,
     ) -> None:
-        super().__init__(describe(operation, result, controller_code, context, detail))
+        super().__init__(describe(operation, result, controller_code, context, detail, serial))
         #: The export's name (``"KVX7_OutSpan"``), or the package's operation.
         self.operation = operation
         #: The result number the export returned (5 for a refusal of the package).
@@ -144,6 +177,14 @@ class Error(Exception):
         #: Why a value, a target or a range was refused, or why the driver could not open a
         #: controller (where it tells); else empty.
         self.detail = detail
+        #: The serial number of the controller that failed; None for a failure of no one
+        #: controller (listing, loading).
+        self.serial = serial
+
+    @property
+    def meaning(self) -> str:
+        """What the controller's code means (``"outside the limits"``); empty when unknown."""
+        return controller_code_meaning(self.controller_code)
 
     @property
     def controller_error(self) -> bool:
@@ -151,7 +192,7 @@ class Error(Exception):
         return self.result == ERR_CONTROLLER and self.controller_code != 0
 
     def __reduce__(self) -> Tuple[Any, ...]:
-        return (type(self), (self.operation, self.result, self.controller_code, self.context, self.detail))
+        return (type(self), (self.operation, self.result, self.controller_code, self.context, self.detail, self.serial))
 
 
 class ParameterError(Error, ValueError):
@@ -168,6 +209,31 @@ class CommunicationError(Error):
     that is not a well-formed normal reply, or a value read back outside its limits."""
 
 
+class NoReplyError(CommunicationError, TimeoutError):
+    """The exchange ran out of its read timeout: the controller sent nothing (or stopped in
+    the middle of its reply) for :attr:`timeout` seconds. Also a built-in
+    :class:`TimeoutError`, so ``except TimeoutError`` catches it."""
+
+    def __init__(
+        self,
+        operation: str,
+        result: int,
+        controller_code: int = 0,
+        context: ResultContext = ResultContext.DEVICE,
+        detail: str = "",
+        serial: Optional[str] = None,
+        timeout: float = 0.0,
+    ) -> None:
+        #: The read timeout in force, in seconds.
+        self.timeout = timeout
+        said = f"no reply within {timeout:g} s"
+        super().__init__(operation, result, controller_code, context, f"{said}, {detail}" if detail else said, serial)
+        self.detail = detail
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.operation, self.result, self.controller_code, self.context, self.detail, self.serial, self.timeout))
+
+
 class DriverError(Error):
     """The driver library returned a status of its own; :attr:`status` is its name
     (``"FT_DEVICE_NOT_FOUND"``)."""
@@ -178,10 +244,21 @@ class DriverError(Error):
         return self.name
 
 
-def error_for(operation: str, result: int, controller_code: int, context: ResultContext, detail: str = "") -> Error:
-    """The exception of the right kind for a failed call."""
+def error_for(
+    operation: str,
+    result: int,
+    controller_code: int,
+    context: ResultContext,
+    detail: str = "",
+    serial: Optional[str] = None,
+    timeout: Optional[float] = None,
+) -> Error:
+    """The exception of the right kind for a failed call; ``timeout`` (seconds) marks a failure
+    on the line that lasted the whole read timeout, a :class:`NoReplyError`."""
     name = result_name(result, controller_code, context)
     kind: type
+    if name == "KVX7_ERR_COMMUNICATION" and timeout is not None:
+        return NoReplyError(operation, result, controller_code, context, detail, serial, timeout)
     if name.startswith("KVX7_ERR_PARAMETER"):
         kind = ParameterError
     elif name == "KVX7_ERR_CONTROLLER":
@@ -192,12 +269,23 @@ def error_for(operation: str, result: int, controller_code: int, context: Result
         kind = DriverError
     else:
         kind = Error
-    return kind(operation, result, controller_code, context, detail)
+    return kind(operation, result, controller_code, context, detail, serial)
 
 
-def refusal(operation: str, detail: str) -> ParameterError:
+def refusal(operation: str, detail: str, serial: Optional[str] = None) -> ParameterError:
     """A refusal of the package itself: nothing was sent to the controller."""
-    return ParameterError(operation, ERR_PARAMETER, 0, ResultContext.API, detail)
+    return ParameterError(operation, ERR_PARAMETER, 0, ResultContext.API, detail, serial)
+
+
+def with_note(error: Error, note: str) -> Error:
+    """The same failure with a note added to its detail (what had happened before it)."""
+    detail = f"{error.detail}; {note}" if error.detail else note
+    if isinstance(error, NoReplyError):
+        copy: Error = NoReplyError(error.operation, error.result, error.controller_code, error.context, detail, error.serial, error.timeout)
+    else:
+        copy = type(error)(error.operation, error.result, error.controller_code, error.context, detail, error.serial)
+    copy.points = error.points
+    return copy
 
 
 class LibraryNotFoundError(OSError):

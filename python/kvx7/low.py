@@ -389,6 +389,15 @@ def library() -> ctypes.CDLL:
         )
 
 
+def undeclared(name: str) -> Callable[..., int]:
+    """A second function object of an export without argument types, for a hot loop that
+    passes ctypes objects of exactly the declared types (no conversion on each call); its
+    result type is set. Everything else calls the declared exports of :func:`library`."""
+    function = library()[name]
+    function.restype = RESULT_TYPE
+    return function
+
+
 def library_path() -> Optional[str]:
     """The path or name the library was loaded from; None before it is loaded."""
     return _library_path

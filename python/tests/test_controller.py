@@ -1,15 +1,23 @@
 """The high layer against virtual controllers in this process: discovery and opening, settings
 by name, refusals with nothing sent, each kind of failure, measurement, memories, buffering,
-buffered reads into numpy, limit data, and threads."""
+buffered reads into numpy (into a caller's array too, and kept through Ctrl-C), limit data,
+threads, what set() returns, the logger, and what ``from kvx7 import *`` brings."""
 
 from __future__ import annotations
 
+import builtins
 import ctypes
 import gc
+import logging
 import os
+import pickle
 import re
+import signal
 import struct
+import subprocess
+import sys
 import threading
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -178,7 +186,7 @@ def test_controller_error_reply_carries_its_code(serial):
         with pytest.raises(kvx7.ControllerError) as failed:
             ctl.get("out-span", out=1)
     assert failed.value.controller_code == 0x7F and failed.value.controller_error
-    assert str(failed.value) == "KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x7F"
+    assert str(failed.value) == f"{serial}: KVX7_OutSpan: KVX7_ERR_CONTROLLER (4), controller code 0x7F (injected fault)"
 
 
 def test_silent_controller_is_a_communication_error_after_a_short_timeout(serial):
@@ -200,7 +208,8 @@ def test_reads_are_sent_again_after_line_failures_and_writes_never(serial):
         outcomes = []
         for _ in range(2):
             try:
-                ctl.set("out-average-times", 3, out=1)
+                # The write alone: set() would read back what was kept, a second exchange.
+                ctl.write(kvx7.catalogue()["out-average-times"], 0, 3)
                 outcomes.append("written")
             except kvx7.CommunicationError:
                 outcomes.append("failed")
@@ -223,6 +232,29 @@ def test_measure_decodes_both_outputs_of_one_reply(ctl):
     values = ctl.measure_values()
     reply = frames(ctl.serial, "reply")[-1]
     assert list(values) == [float(v) for v in re.findall(r"[+-]\d{3}\.\d{6}", reply)]
+
+
+def test_measure_follows_block_check(ctl):
+    """measure() converts its arguments once: switching the BCC off still reaches its call."""
+    ctl.block_check = False
+    ctl.measure()
+    assert frames(ctl.serial)[-1].endswith("**<0D>")
+    ctl.block_check = True
+    ctl.measure()
+    assert not frames(ctl.serial)[-1].endswith("**<0D>")
+
+
+def test_readings_are_immutable_records():
+    out1 = kvx7.OutputReading(1.5, True, False, True, False, False, True)
+    out2 = kvx7.OutputReading(-2.25, False, True, False, True, True, False)
+    assert (out1.value, out1.high, out1.go, out1.low, out1.ext_out1, out1.ext_out2, out1.alarm) == (1.5, True, False, True, False, False, True)
+    reading = kvx7.Measurement(out1, out2)
+    assert reading.out1 == out1 and reading.out2 == out2 and reading.outputs == (out1, out2)
+    assert reading != kvx7.Measurement(out2, out1)
+    assert pickle.loads(pickle.dumps(reading)) == reading
+    assert repr(out2) == "OutputReading(value=-2.25, high=False, go=True, low=False, ext_out1=True, ext_out2=True, alarm=False)"
+    with pytest.raises(AttributeError):
+        out1.value = 2.0
 
 
 # ---- Setting memories -----------------------------------------------------------------------
@@ -415,3 +447,163 @@ def test_one_controller_shared_by_threads_takes_one_call_at_a_time(ctl):
     for thread in threads:
         thread.join()
     assert errors == []
+
+
+# ---- What users of the package expect of it -----------------------------------------------------
+
+
+def test_star_import_leaves_the_built_in_open_alone():
+    namespace = {}
+    exec("from kvx7 import *", namespace)
+    assert "open" not in namespace and "open" not in kvx7.__all__
+    assert callable(kvx7.open) and kvx7.open is not builtins.open
+    exec("from kvx7 import *\nwith open(__file__) as file:\n    first = file.readline()", {"__file__": __file__}, namespace)
+    assert namespace["first"].startswith('"""')
+    for name in kvx7.__all__:
+        assert hasattr(kvx7, name), name
+
+
+KEPT = [
+    # name, target, value given, what the controller keeps (its catalogue row's decimals)
+    ("out-fixed-value-input", {"out": 1}, 1.2344, 1.234),  # three decimals kept
+    ("out-scaling-voltage-value-b", {"out": 2}, -7.0001, -7.0),
+    ("out-span", {"out": 1}, 1.5, 1.5),  # six decimals: as given
+    ("out-average-times", {"out": 2}, 5, 5),
+    ("head-laser-off", {"head": "B"}, 1, 1),
+    ("exec-mem-change", {}, 2, 2),
+]
+
+
+@pytest.mark.parametrize("name, target, given, kept", KEPT, ids=[row[0] for row in KEPT])
+def test_set_returns_what_the_controller_kept(ctl, name, target, given, kept):
+    returned = ctl.set(name, given, **target)
+    assert returned == kept and type(returned) is type(kept)
+    assert ctl.get(name, **target) == kept
+
+
+def test_set_of_an_action_that_cannot_be_read_returns_none(ctl):
+    assert ctl.set("exec-out-config-copy", 0) is None
+    assert ctl.set("exec-mem-copy", (0, 1, 0)) is None
+
+
+def test_the_logger_says_what_the_package_does(serial, caplog):
+    kvx7.virtual(serial, faults="bcc", every=2)
+    with caplog.at_level(logging.DEBUG, logger="kvx7"):
+        with kvx7.open(serial=serial, timeout=1.0) as ctl:
+            ctl.read_retries = 1
+            ctl.get("out-average-times", out=2)  # the first exchange of the open: good
+            ctl.get("out-average-times", out=2)  # garbled, then sent again
+            ctl.measure()  # the 4th exchange: garbled, then sent again
+    records = [(r.levelno, r.getMessage()) for r in caplog.records if r.name == "kvx7"]
+    assert (logging.INFO, f"opened {serial} (KVX7_Open)") in records
+    assert (logging.INFO, f"closing {serial}") in records
+    warnings = [text for level, text in records if level == logging.WARNING]
+    assert warnings == [
+        f"{serial}: KVX7_OutAverageTimes: KVX7_ERR_COMMUNICATION (6); sending it again (1 of 1)",
+        f"{serial}: KVX7_GetOutAll: KVX7_ERR_COMMUNICATION (6); sending it again (1 of 1)",
+    ]
+    debug = [text for level, text in records if level == logging.DEBUG]
+    assert f"{serial}: out-average-times OUT2 read (KVX7_OutAverageTimes): 0" in debug
+    assert any(text.startswith(f"{serial}: measured (KVX7_GetOutAll): Measurement(") for text in debug)
+
+
+def test_the_logger_is_silent_unless_configured(serial, tmp_path):
+    """A library's logger prints nothing of its own, not even a warning (Python's last resort
+    handler would print it on stderr)."""
+    program = (
+        "import kvx7\n"
+        f"kvx7.virtual('{serial}', faults='bcc', every=2)\n"
+        f"with kvx7.open(serial='{serial}') as ctl:\n"
+        "    ctl.read_retries = 3\n"
+        "    for _ in range(4):\n"
+        "        ctl.get('out-average-times', out=1)\n"
+    )
+    environment = dict(os.environ, PYTHONPATH=str(Path(kvx7.__file__).resolve().parent.parent))
+    environment.pop("FTD2XX_TRACE", None)
+    run = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, env=environment, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    assert any(isinstance(handler, logging.NullHandler) for handler in logging.getLogger("kvx7").handlers)
+
+
+def test_ctrl_c_during_a_fetch_keeps_the_points_read(ctl):
+    record(ctl, 1000)
+    full = ctl.fetch(form="normal")
+
+    def interrupt_at_300(done, total):
+        if done == 300:
+            signal.raise_signal(signal.SIGINT)  # Ctrl-C, as the terminal sends it
+
+    with pytest.raises(KeyboardInterrupt) as interrupted:
+        ctl.fetch(form="normal", chunk=100, progress=interrupt_at_300)
+    assert np.array_equal(interrupted.value.points, full[:300])
+    assert np.array_equal(ctl.fetch(form="normal"), full), "the controller still answers after the interrupt"
+
+
+def test_ctrl_c_from_another_thread_while_the_library_reads(serial):
+    """The signal arrives while a chunk is in the library (a paced controller, its request on
+    the wire): the chunks finished before it are kept, whole."""
+    kvx7.virtual(serial, seed=3, pacing=True)
+    with kvx7.open(serial=serial) as ctl:
+        record(ctl, 3000)
+        full = ctl.fetch(form="binary")
+        main = threading.main_thread().ident
+
+        def interrupt_in_the_next_read():
+            sent = len(frames(serial))
+            while len(frames(serial)) == sent:  # the third chunk's request is out
+                threading.Event().wait(0.001)
+            signal.pthread_kill(main, signal.SIGINT)
+
+        def after_two_chunks(done, total):
+            if done == 200:
+                threading.Thread(target=interrupt_in_the_next_read).start()
+
+        with pytest.raises(KeyboardInterrupt) as interrupted:
+            ctl.fetch(form="normal", chunk=100, progress=after_two_chunks)
+            threading.Event().wait(5)  # never reached: 28 paced chunks were still to come
+        kept = interrupted.value.points
+    assert 200 <= kept.size < 3000 and kept.size % 100 == 0
+    assert np.array_equal(kept, full[: kept.size])
+
+
+def test_fetch_into_a_preallocated_array(ctl):
+    record(ctl, 1200)
+    expected = ctl.fetch(form="binary")
+    for form in ("binary", "normal", "rapid"):
+        into = np.full(1000, np.nan)
+        returned = ctl.fetch(form=form, start=101, stop=1100, chunk=300, into=into)
+        assert returned is into, form
+        assert np.array_equal(into, expected[100:1100]), form
+    into = np.full(1200, -1.0)
+    part = ctl.fetch(form="rapid", chunk=500, into=into, progress=lambda done, total: done < 500)
+    assert part.base is into and np.array_equal(part, expected[:500])
+    assert np.array_equal(into[:500], expected[:500]) and np.all(into[500:] == -1.0)
+
+
+INTO_REFUSALS = [
+    (np.zeros(10, dtype=np.float32), "into is a numpy array of float64, not of float32"),
+    (np.zeros(10, dtype=np.int64), "into is a numpy array of float64, not of int64"),
+    (np.zeros(9), "into has the shape (9,); these 10 points need (10,)"),
+    (np.zeros((2, 5)), "into has the shape (2, 5); these 10 points need (10,)"),
+    ([0.0] * 10, "into is a numpy array of float64, not list"),
+]
+
+
+@pytest.mark.parametrize("into, why", INTO_REFUSALS, ids=[row[1] for row in INTO_REFUSALS])
+def test_fetch_into_refuses_an_array_that_does_not_fit(ctl, into, why):
+    record(ctl, 10)
+    sent = len(frames(ctl.serial))
+    with pytest.raises(kvx7.ParameterError) as refused:
+        ctl.fetch(start=1, stop=10, into=into)
+    assert str(refused.value).endswith(why)
+    assert len(frames(ctl.serial)) == sent
+
+
+def test_fetch_into_refuses_a_read_only_array(ctl):
+    record(ctl, 10)
+    into = np.zeros(10)
+    into.flags.writeable = False
+    with pytest.raises(kvx7.ParameterError, match="into is not writable"):
+        ctl.fetch(start=1, stop=10, into=into)
+    assert np.all(into == 0.0)
