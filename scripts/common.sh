@@ -52,6 +52,13 @@ configure_and_build() {
 build_release_linux() {
     configure_and_build release-linux -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DKVX7_BUILD_BENCHMARKS=ON
 }
+# The packages' Linux tree (scripts/package, scripts/package-python): a tree of its own for the
+# prefix /usr, which decides the library folder; only what is installed, and the .NET assembly
+# the zip and the NuGet package carry.
+build_package_linux() {
+    configure_and_build package-linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX7_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+        -- kvx7_installed kvx7_dotnet
+}
 # KVX7_WINDOWS_TESTS=ON (scripts/test) builds the Windows tests into the same tree, which they
 # then run from, so that CI builds one Windows tree, not two.
 build_release_windows() {
