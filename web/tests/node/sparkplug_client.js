@@ -56,7 +56,7 @@ const client = mqtt.connect(`mqtt://127.0.0.1:${port}`, { protocolVersion: 4, cl
 client.on('error', (error) => process.stderr.write(`sparkplug_client: ${error}\n`));
 
 if (summarySeconds > 0) {
-    const stats = { messages: {}, gaps: 0, latencies: [], ddataBytes: 0, ddata: 0, jsonBytes: 0, json: 0, undecodable: 0, devices: {} };
+    const stats = { messages: {}, gaps: 0, latencies: [], inside: [], ddataBytes: 0, ddata: 0, jsonBytes: 0, json: 0, undecodable: 0, devices: {} };
     let lastSeq = null;
     client.on('message', (topic, bytes) => {
         const received = Date.now();
@@ -92,6 +92,7 @@ if (summarySeconds > 0) {
             if (values.length > 0) {
                 stats.devices[device] = (stats.devices[device] || 0) + 1;
                 stats.latencies.push(received - values[0].timestamp);
+                stats.inside.push(payload.timestamp - values[0].timestamp);
             }
         }
     });
@@ -99,9 +100,13 @@ if (summarySeconds > 0) {
         client.subscribe(filters, { qos: 0 }, () => {
             process.stdout.write('ready\n');
             setTimeout(() => {
-                const sorted = stats.latencies.sort((a, b) => a - b);
-                const at = (q) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : null);
-                const summary = { ...stats, latencies: undefined, p50: at(0.5), p99: at(0.99), samples: sorted.length };
+                const quantile = (list, q) => {
+                    const sorted = list.sort((a, b) => a - b);
+                    return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : null;
+                };
+                // p99Inside: from the value's time stamp to the payload's, the part spent in the service.
+                const summary = { ...stats, latencies: undefined, inside: undefined, p50: quantile(stats.latencies, 0.5), p99: quantile(stats.latencies, 0.99),
+                                  p99Inside: quantile(stats.inside, 0.99), samples: stats.latencies.length };
                 process.stdout.write(JSON.stringify(summary) + '\n');
                 client.end(true, () => process.exit(0));
             }, summarySeconds * 1000);
