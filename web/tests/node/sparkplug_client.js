@@ -71,28 +71,29 @@ if (summarySeconds > 0) {
         stats.messages[type] = (stats.messages[type] || 0) + 1;
         let payload;
         try {
-            payload = plain(sparkplug.decodePayload(bytes));
+            payload = sparkplug.decodePayload(bytes);
         } catch (error) {
             stats.undecodable += 1;
             return;
         }
+        // Only the numbers needed, made plain here: the host keeps up with thousands a second.
+        const seq = payload.seq === undefined || payload.seq === null ? null : plain(payload.seq);
         if (type !== 'NDEATH') {
-            if (type === 'NBIRTH') {
-                lastSeq = payload.seq;
-            } else if (lastSeq !== null && payload.seq !== (lastSeq + 1) % 256) {
+            if (type !== 'NBIRTH' && lastSeq !== null && seq !== (lastSeq + 1) % 256) {
                 stats.gaps += 1;
             }
-            lastSeq = payload.seq;
+            lastSeq = seq;
         }
         if (type === 'DDATA') {
             stats.ddata += 1;
             stats.ddataBytes += bytes.length;
             const device = topic.split('/')[4];
-            const values = (payload.metrics || []).filter((m) => m.alias !== undefined && typeof m.value === 'number' && m.timestamp);
-            if (values.length > 0) {
+            const value = (payload.metrics || []).find((m) => m.alias !== undefined && typeof m.value === 'number' && m.timestamp);
+            if (value) {
+                const stamp = plain(value.timestamp);
                 stats.devices[device] = (stats.devices[device] || 0) + 1;
-                stats.latencies.push(received - values[0].timestamp);
-                stats.inside.push(payload.timestamp - values[0].timestamp);
+                stats.latencies.push(received - stamp);
+                stats.inside.push(plain(payload.timestamp) - stamp);
             }
         }
     });
