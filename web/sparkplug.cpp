@@ -1,13 +1,16 @@
 #include "sparkplug.h"
 
 #include <mosquitto.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -217,6 +220,17 @@ void Log(const std::string& text) {
     std::cerr << "kvx7-web: sparkplug: " << text << std::endl;
 }
 
+// The default edge node id: the machine's name.
+std::string HostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr && name[0] != '\0' ? name : "kvx7-web";
+#else
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "kvx7-web";
+#endif
+}
+
 bool ValidId(const std::string& id) { return !id.empty() && id.find_first_of("/+#") == std::string::npos; }
 
 // ---- The metrics of a device ---------------------------------------------------------------------------
@@ -360,8 +374,7 @@ std::optional<std::string> FinishSparkplugOptions(SparkplugOptions& options) {
     if (slash != std::string::npos) {
         options.node = options.address.substr(slash + 1);
     } else {
-        char name[256] = {};
-        options.node = ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "kvx7-web";
+        options.node = HostName();
     }
     if (!ValidId(options.group)) {
         return "--sparkplug: the group id '" + options.group + "' must be non-empty, without '/', '+' or '#'";

@@ -307,6 +307,36 @@ class Births(unittest.TestCase):
         self.assertEqual(after, before, "no refused write reached the controller")
         self.assertIsNone(self.service.process.poll(), "the service still runs")
 
+    def test_writes_in_flight_each_sent_once_the_last_one_kept(self):
+        # Ten writes of one setting published at once, and one of another device between them:
+        # each sent once, in order, and the last value is what the data shows last.
+        aliases = self.aliases(A)
+        name = "settings/out-span/2"
+        values = [round(1.0 + k * 0.25, 6) for k in range(10)]
+        before = len(self.writes("WMK", "4"))
+        before_b = len([l for l in self.service.requests_sent(B) if "#WAV3" in l])
+        start = self.host.count()
+        for k, value in enumerate(values):
+            self.host.send(topic("DCMD", A), {"timestamp": 1, "metrics": [{"alias": aliases[name], "type": "Double", "value": value}]})
+            if k == 4:
+                self.host.send(topic("DCMD", B), {"timestamp": 1, "metrics": [{"name": "settings/out-average-times/1", "type": "Int32", "value": 9}]})
+
+        def seen():
+            shown = [m["value"] for message in self.host.on(topic("DDATA", A), start) for m in message["payload"]["metrics"] if m["alias"] == aliases[name]]
+            return shown if len(shown) >= len(values) else None
+        shown = wait_until(seen, what="the data of every write")
+        self.assertEqual([round(v, 6) for v in shown[-len(values):]], values, "each write's kept value, in order")
+        self.assertEqual(len(self.writes("WMK", "4")), before + len(values))
+        wait_until(lambda: len([l for l in self.service.requests_sent(B) if "#WAV3" in l]) == before_b + 1, what="the other device's write")
+
+    def test_oversized_command_not_read(self):
+        # 70 000 bytes: a metric whose name is a long run of letters, valid protobuf all the same.
+        start = self.host.count()
+        self.host.send(topic("DCMD", A), {"timestamp": 1, "metrics": [{"name": "x" * 70000, "type": "Int32", "value": 1}]})
+        wait_until(lambda: len(self.host.on(topic("DDATA", A), start)) >= 10)
+        self.assertIsNone(self.service.process.poll(), "the service still runs")
+        self.assertTrue(any("70" in line and "not read" in line for line in self.service.errors), self.service.errors[-3:])
+
 
 class Lifecycle(unittest.TestCase):
     """A broker and a host of their own for each test."""
