@@ -732,7 +732,7 @@ void SparkplugNode::Impl::OnMessage(mosquitto*, void* self, const mosquitto_mess
                 std::lock_guard lock(node->mutex_);
                 node->rebirth_ = true;
             } else {
-                Log(topic + ": '" + metric.name + "' is not a node command of this edge node (Node Control/Rebirth = true): ignored");
+                Log(topic + ": '" + ShortText(metric.name) + "' is not a node command of this edge node (Node Control/Rebirth = true): ignored");
             }
         }
         return;
@@ -972,7 +972,7 @@ void SparkplugDevice::write(const std::string& payload) {
                 }
             }
         }
-        const std::string named = metric.name.empty() ? "alias " + std::to_string(metric.alias.value_or(0)) : "'" + metric.name + "'";
+        const std::string named = metric.name.empty() ? "alias " + std::to_string(metric.alias.value_or(0)) : "'" + ShortText(metric.name) + "'";  // any bytes: shortened, UTF-8 in the log
         if (!index) {
             Log(serial() + ": DCMD: " + named + " is no metric of this device: refused");
             continue;

@@ -5,6 +5,7 @@ without a gap through its wrap, the death certificate when the service is killed
 controller's death and rebirth, the rebirth command, setting writes applied and refused (nothing
 sent, by the driver's frame trace), and the primary host's STATE."""
 
+import base64
 import json
 import os
 import signal
@@ -60,7 +61,7 @@ class Host:
     def __init__(self, broker, *filters):
         environment = dict(os.environ, NODE_PATH=NODE_MODULES)
         self.process = subprocess.Popen(["/usr/bin/node", CLIENT, str(broker.port), *(filters or ["spBv1.0/#"])], stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, text=True, env=environment)
+                                        stdout=subprocess.PIPE, text=True, errors="replace", env=environment)
         self.messages = []
         self.published = 0
         self.lock = threading.Lock()
@@ -93,11 +94,13 @@ class Host:
         with self.lock:
             return list(self.messages)
 
-    def send(self, topic_, payload=None, text=None, retain=False):
+    def send(self, topic_, payload=None, text=None, retain=False, raw=None):
         before = self.published
         message = {"topic": topic_, "retain": retain}
         if payload is not None:
             message["payload"] = payload
+        elif raw is not None:
+            message["raw"] = base64.b64encode(raw).decode()
         else:
             message["text"] = text
         self.process.stdin.write(json.dumps(message) + "\n")
@@ -298,7 +301,10 @@ class Births(unittest.TestCase):
         # Neither a measurement, a metric it does not have, nor a payload that is not one.
         self.host.send(topic("DCMD", A), {"timestamp": 1, "metrics": [{"name": "out1/value", "type": "Double", "value": 1.0},
                                                                       {"name": "settings/no-such-row", "type": "Int32", "value": 1}]})
-        self.host.send(topic("DCMD", A), text="\x0a\xff\xff\xff\xff\x0f")
+        self.host.send(topic("DCMD", A), raw=b"\x0a\xff\xff\xff\xff\x0f")  # a name longer than the message
+        self.host.send(topic("DCMD", A), raw=b"\x0b" * 60000)  # groups opened 60 000 deep
+        self.host.send(topic("DCMD", A), raw=b"\x12\x05\x0a\x03\xc3\x28\xff")  # a name that is not UTF-8
+        self.host.send(topic("NCMD"), raw=b"\x12" * 1000)
         # A write after them all is applied: the service read the earlier ones by then.
         start = self.host.count()
         self.host.send(topic("DCMD", A), {"timestamp": 1, "metrics": [{"name": "settings/out-hold/2", "type": "Int32", "value": 1}]})
