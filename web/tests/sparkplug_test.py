@@ -312,6 +312,8 @@ class Births(unittest.TestCase):
         after = {code: len([l for l in self.service.requests_sent(A) if f"#{code}" in l]) for *_, code in cases}
         self.assertEqual(after, before, "no refused write reached the controller")
         self.assertIsNone(self.service.process.poll(), "the service still runs")
+        # The name that is not UTF-8 is logged as UTF-8 (its bad bytes replaced), so the log stays readable.
+        self.assertTrue(any("\ufffd(" in line and "no metric" in line for line in self.service.errors), self.service.errors[-5:])
 
     def test_writes_in_flight_each_sent_once_the_last_one_kept(self):
         # Ten writes of one setting published at once, and one of another device between them:
