@@ -483,8 +483,8 @@ SparkplugNode::Impl::Impl(const MqttOptions& broker, SparkplugOptions options, S
         throw std::runtime_error("cannot make an MQTT client: " + std::string(std::strerror(errno)));
     }
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    // Every device's data goes out on this one connection, in small messages: without this the
-    // system holds each back until the broker's acknowledgement of the one before (tens of ms).
+    // Every device's data goes out on this one connection in small messages: each is sent at
+    // once, not held back to be joined with the next.
     mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_threaded_set(mosq_, true);
     mosquitto_connect_callback_set(mosq_, OnConnect);
