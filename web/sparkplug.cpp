@@ -236,7 +236,7 @@ bool ValidId(const std::string& id) { return !id.empty() && id.find_first_of("/+
 // ---- The metrics of a device ---------------------------------------------------------------------------
 enum class Source : uint8_t { Value, High, Go, Low, Alarm, Link, Setting };
 
-struct MetricSpec {
+struct MetricInfo {
     std::string name;
     sp::DataType type;
     Source source;
@@ -257,9 +257,9 @@ sp::DataType SettingType(const kvx7::Entry& entry) {
 }
 
 // Every device has the same metrics, in this order: an alias is its device's block plus its place.
-const std::vector<MetricSpec>& DeviceMetrics() {
-    static const std::vector<MetricSpec> specs = [] {
-        std::vector<MetricSpec> list;
+const std::vector<MetricInfo>& DeviceMetrics() {
+    static const std::vector<MetricInfo> table = [] {
+        std::vector<MetricInfo> list;
         for (std::size_t out = 0; out < 2; ++out) {
             const std::string prefix = "out" + std::to_string(out + 1) + "/";
             list.push_back({prefix + "value", sp::DataType::Double, Source::Value, out});
@@ -281,7 +281,7 @@ const std::vector<MetricSpec>& DeviceMetrics() {
         }
         return list;
     }();
-    return specs;
+    return table;
 }
 
 sp::Value LimitValue(const kvx7::Entry& entry, double limit) {
@@ -294,10 +294,10 @@ sp::Value LimitValue(const kvx7::Entry& entry, double limit) {
     return static_cast<int64_t>(limit);
 }
 
-std::vector<sp::Property> SettingProperties(const MetricSpec& spec) {
-    const kvx7::Entry& entry = *spec.entry;
-    return {{"minimum", spec.type, LimitValue(entry, entry.minimum)},
-            {"maximum", spec.type, LimitValue(entry, entry.maximum)},
+std::vector<sp::Property> SettingProperties(const MetricInfo& info) {
+    const kvx7::Entry& entry = *info.entry;
+    return {{"minimum", info.type, LimitValue(entry, entry.minimum)},
+            {"maximum", info.type, LimitValue(entry, entry.maximum)},
             {"decimals", sp::DataType::Int32, static_cast<int64_t>(entry.decimals)}};
 }
 
@@ -345,14 +345,14 @@ Json CommandJson(const sp::Value& value) {
 }
 
 // The service's kept value (a JSON number) as the metric's.
-sp::Value KeptValue(const MetricSpec& spec, const Json& kept) {
+sp::Value KeptValue(const MetricInfo& info, const Json& kept) {
     if (!kept.is_number()) {
         return {};
     }
-    if (spec.type == sp::DataType::Double) {
+    if (info.type == sp::DataType::Double) {
         return kept.get<double>();
     }
-    if (spec.type == sp::DataType::UInt32) {
+    if (info.type == sp::DataType::UInt32) {
         return kept.get<uint64_t>();
     }
     return kept.get<int64_t>();
@@ -781,14 +781,14 @@ void SparkplugDevice::command(std::string payload) {
 }
 
 sp::Metric SparkplugDevice::current(std::size_t index, uint64_t now) const {
-    const MetricSpec& spec = DeviceMetrics()[index];
+    const MetricInfo& info = DeviceMetrics()[index];
     // The type goes with every metric, not only at birth: a host that reads a message alone
     // (or missed the birth) still reads its values.
-    sp::Metric metric{"", alias(index), now, static_cast<uint32_t>(spec.type), {}, {}};
-    switch (spec.source) {
+    sp::Metric metric{"", alias(index), now, static_cast<uint32_t>(info.type), {}, {}};
+    switch (info.source) {
     case Source::Value:
         if (measurement_) {
-            metric.value = SentDecimal(measurement_->outputs[spec.out].value);
+            metric.value = SentDecimal(measurement_->outputs[info.out].value);
         }
         break;
     case Source::High:
@@ -796,7 +796,7 @@ sp::Metric SparkplugDevice::current(std::size_t index, uint64_t now) const {
     case Source::Low:
     case Source::Alarm:
         if (measurement_) {
-            metric.value = Flag(measurement_->outputs[spec.out], spec.source);
+            metric.value = Flag(measurement_->outputs[info.out], info.source);
         }
         break;
     case Source::Link:
@@ -817,11 +817,11 @@ void SparkplugDevice::birthLocked() {
     sp::Payload payload;
     payload.timestamp = now;
     for (std::size_t i = 0; i < DeviceMetrics().size(); ++i) {
-        const MetricSpec& spec = DeviceMetrics()[i];
+        const MetricInfo& info = DeviceMetrics()[i];
         sp::Metric metric = current(i, now);
-        metric.name = spec.name;
-        if (spec.source == Source::Setting) {
-            metric.properties = SettingProperties(spec);
+        metric.name = info.name;
+        if (info.source == Source::Setting) {
+            metric.properties = SettingProperties(info);
         }
         payload.metrics.push_back(std::move(metric));
     }
@@ -871,10 +871,10 @@ void SparkplugDevice::measurements() {
         const uint64_t now = static_cast<uint64_t>(std::llround(sample->unixSeconds * 1000.0));
         std::vector<sp::Metric> metrics;
         for (std::size_t i = 0; i < DeviceMetrics().size(); ++i) {
-            const MetricSpec& spec = DeviceMetrics()[i];
-            if (spec.source == Source::Value ||
-                (spec.source != Source::Link && spec.source != Source::Setting &&
-                 (!before || Flag(before->outputs[spec.out], spec.source) != Flag(measurement_->outputs[spec.out], spec.source)))) {
+            const MetricInfo& info = DeviceMetrics()[i];
+            if (info.source == Source::Value ||
+                (info.source != Source::Link && info.source != Source::Setting &&
+                 (!before || Flag(before->outputs[info.out], info.source) != Flag(measurement_->outputs[info.out], info.source)))) {
                 metrics.push_back(current(i, now));
             }
         }
@@ -916,9 +916,9 @@ void SparkplugDevice::tasks() {
 // Every setting, one read a job so that the measurements go on between them; what changed is
 // published when the device is born. The first pass, however far it got, lets the birth happen.
 void SparkplugDevice::readSettings() {
-    const std::vector<MetricSpec>& specs = DeviceMetrics();
-    for (std::size_t i = 0; i < specs.size() && !quit_; ++i) {
-        if (specs[i].source != Source::Setting) {
+    const std::vector<MetricInfo>& table = DeviceMetrics();
+    for (std::size_t i = 0; i < table.size() && !quit_; ++i) {
+        if (table[i].source != Source::Setting) {
             continue;
         }
         {
@@ -930,8 +930,8 @@ void SparkplugDevice::readSettings() {
         }
         sp::Value value;
         try {
-            value = SettingValue(*specs[i].entry,
-                                 worker_.call([&](kvx7::Controller& controller) { return controller.read(*specs[i].entry, specs[i].target); }));
+            value = SettingValue(*table[i].entry,
+                                 worker_.call([&](kvx7::Controller& controller) { return controller.read(*table[i].entry, table[i].target); }));
         } catch (const kvx7::Error& error) {
             if (error.controllerError()) {
                 continue;  // a row this controller does not have
@@ -959,14 +959,14 @@ void SparkplugDevice::write(const std::string& payload) {
         Log(serial() + ": DCMD: not a Sparkplug B payload: ignored");
         return;
     }
-    const std::vector<MetricSpec>& specs = DeviceMetrics();
+    const std::vector<MetricInfo>& table = DeviceMetrics();
     for (const sp::Metric& metric : command->metrics) {
         std::optional<std::size_t> index;
-        if (metric.alias && *metric.alias >= aliasBase_ && *metric.alias - aliasBase_ < specs.size()) {
+        if (metric.alias && *metric.alias >= aliasBase_ && *metric.alias - aliasBase_ < table.size()) {
             index = static_cast<std::size_t>(*metric.alias - aliasBase_);
         } else if (!metric.name.empty()) {
-            for (std::size_t i = 0; i < specs.size(); ++i) {
-                if (specs[i].name == metric.name) {
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                if (table[i].name == metric.name) {
                     index = i;
                     break;
                 }
@@ -977,18 +977,18 @@ void SparkplugDevice::write(const std::string& payload) {
             Log(serial() + ": DCMD: " + named + " is no metric of this device: refused");
             continue;
         }
-        const MetricSpec& spec = specs[*index];
-        if (spec.source != Source::Setting) {
-            Log(serial() + ": DCMD: " + spec.name + " is a measurement, not a setting: refused");
+        const MetricInfo& info = table[*index];
+        if (info.source != Source::Setting) {
+            Log(serial() + ": DCMD: " + info.name + " is a measurement, not a setting: refused");
             continue;
         }
-        const kvx7::Entry& entry = *spec.entry;
+        const kvx7::Entry& entry = *info.entry;
         std::string refusal;
         std::optional<Json> kept;
         if (const std::optional<std::string> reason = BrokerRefusal(entry, node_.broker_)) {
             refusal = *reason;
         } else {
-            const std::string key(kvx7::TargetKey(spec.target));
+            const std::string key(kvx7::TargetKey(info.target));
             const Json body = {{"target", key.empty() ? Json() : Json(key)}, {"value", CommandJson(metric.value)}};
             const Response response = AskService(node_.service_, serial(), "PUT", "/settings/" + std::string(entry.name()), Dump(body), {});
             const Json reply = Json::parse(response.body, nullptr, false);
@@ -999,11 +999,11 @@ void SparkplugDevice::write(const std::string& payload) {
             }
         }
         if (!refusal.empty()) {
-            Log(serial() + ": DCMD " + spec.name + ": refused: " + refusal);
+            Log(serial() + ": DCMD " + info.name + ": refused: " + refusal);
         }
         std::lock_guard lock(node_.mutex_);
         if (kept) {
-            settings_[*index] = KeptValue(spec, *kept);
+            settings_[*index] = KeptValue(info, *kept);
         }
         data({current(*index, NowMs())});
     }
