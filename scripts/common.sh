@@ -7,6 +7,10 @@ JOBS="$(nproc)"
 
 # Every Debian package a build or a test uses.
 PACKAGES=(cmake make g++ googletest libbenchmark-dev binutils mingw-w64 wine wine64 libserialport-dev libcli11-dev nlohmann-json3-dev umockdev clang-14 libclang-rt-14-dev lintian help2man dpkg-dev llvm zip unzip pkgconf xz-utils mono-devel nunit-console libnunit-cil-dev nuget python3-setuptools python3-wheel python3-numpy python3-pytest python3-serial python3-venv python3-pip libcpp-httplib-dev libjs-dygraphs chromium chromium-driver python3-selenium socat libmosquitto-dev mosquitto python3-paho-mqtt openssl bash-completion groff-base man-db)
+# Sparkplug B: the payload code made by protoc-c; its tests' decoder under Node, installed by npm. npm is
+# Debian's own package unless the nodejs installed brings its npm (and conflicts with that one).
+PACKAGES+=(libprotobuf-c-dev protobuf-c-compiler nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 ensure_packages() {
     local missing=()

@@ -26,6 +26,7 @@
 #include "mqtt.h"
 #include "platform.h"
 #include "service.h"
+#include "sparkplug.h"
 
 namespace {
 
@@ -317,6 +318,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 86400.0))
         ->needs(mqtt)
         ->capture_default_str();
+    kvx7web::SparkplugOptions sparkplug;
+    kvx7web::AddSparkplugOptions(app, sparkplug, mqtt);
     app.set_version_flag("--version", KVX7_WEB_VERSION);
     try {
         app.parse(argc, argv);
@@ -372,6 +375,12 @@ int main(int argc, char** argv) {
                 Fail(kExitBroker, "--mqtt-clear: " + *problem);
             }
             return 0;
+        }
+    }
+
+    if (!sparkplug.address.empty()) {
+        if (const auto problem = kvx7web::FinishSparkplugOptions(sparkplug)) {
+            Fail(kExitUsage, *problem);
         }
     }
 
@@ -456,16 +465,31 @@ int main(int argc, char** argv) {
     kvx7web::Service service(std::move(workers), security, kvx7web::PageAssets());
     // The bridge goes before the service and its workers, which it uses.
     std::unique_ptr<kvx7web::MqttBridge> bridge;
-    if (!options.mqtt.empty()) {
+    if (!options.mqtt.empty() && !sparkplug.only) {
         try {
             bridge = std::make_unique<kvx7web::MqttBridge>(broker, published, service);
         } catch (const std::exception& error) {
             Fail(kExitUsage, std::string("--mqtt: ") + error.what());
         }
     }
+    std::unique_ptr<kvx7web::SparkplugNode> edgeNode;
+    if (!sparkplug.address.empty()) {
+        try {
+            edgeNode = std::make_unique<kvx7web::SparkplugNode>(broker, sparkplug, published, service);
+        } catch (const std::exception& error) {
+            Fail(kExitUsage, std::string("--sparkplug: ") + error.what());
+        }
+    }
     AfterWrite afterWrite;
-    if (bridge) {
-        afterWrite = [&bridge](const std::string& serial) { bridge->settingsTouched(serial); };
+    if (bridge || edgeNode) {
+        afterWrite = [&bridge, &edgeNode](const std::string& serial) {
+            if (bridge) {
+                bridge->settingsTouched(serial);
+            }
+            if (edgeNode) {
+                edgeNode->settingsTouched(serial);
+            }
+        };
     }
     StreamSlots slots(kMaxStreams);
     Serve(server, service, afterWrite, slots);

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "broker_rules.h"
 #include "json_forms.h"
 
 namespace kvx7web {
@@ -796,37 +797,6 @@ std::optional<Json> CommandObject(const std::string& payload, const std::string&
     return std::nullopt;
 }
 
-// What a row does decides whether the broker may ask for it, not its access: a row that changes
-// memories, recordings or calibration needs the flag of its class; any other action is never
-// taken. The reason when the command is refused.
-std::optional<std::string> BrokerRefusal(const kvx7::Entry& entry, const MqttOptions& options) {
-    const std::string name(entry.name());
-    struct Class {
-        bool applies;
-        bool allowed;
-        const char* does;
-        const char* flag;
-    };
-    const Class classes[] = {
-        {entry.family == kvx7::Family::Memory, options.allowMemory, "changes the controller's memories", "--mqtt-allow-memory"},
-        {entry.family == kvx7::Family::Buffering && name.starts_with("exec-"), options.allowRecording, "starts or stops a recording",
-         "--mqtt-allow-recording"},
-        {name.find("calib") != std::string::npos, options.allowCalibration, "changes the calibration", "--mqtt-allow-calibration"},
-    };
-    for (const Class& kind : classes) {
-        if (kind.applies) {
-            if (kind.allowed) {
-                return std::nullopt;
-            }
-            return name + " " + kind.does + ": such commands are taken from the broker only with " + kind.flag;
-        }
-    }
-    if (entry.access == kvx7::Access::Action || name.starts_with("exec-")) {
-        return name + " is an action; actions are not taken from the broker";
-    }
-    return std::nullopt;
-}
-
 // A topic quoted in a refusal: its start, for a topic may be long.
 std::string ShortTopic(const std::string& topic) { return topic.size() <= 60 ? topic : topic.substr(0, 60) + "..."; }
 
@@ -965,22 +935,8 @@ void MqttController::readSettings() {
     }
 }
 
-// The service answers as it answers the page: the same checks, before anything is sent, and
-// the same errors with kvx7ctl's fields. The request is the service's own, made here.
 Response MqttController::ask(const std::string& method, const std::string& tail, const std::string& body, std::map<std::string, std::string> query) {
-    Request request;
-    request.method = method;
-    request.path = "/api/v1/controllers/" + serial() + tail;
-    request.query = std::move(query);
-    request.headers["host"] = "127.0.0.1:" + std::to_string(service_.security().port);
-    if (!service_.security().token.empty()) {
-        request.headers["authorization"] = "Bearer " + service_.security().token;
-    }
-    if (!body.empty()) {
-        request.headers["content-type"] = "application/json";
-        request.body = body;
-    }
-    return service_.handle(request);
+    return AskService(service_, serial(), method, tail, body, std::move(query));
 }
 
 void MqttController::setCommand(const std::string& payload, const ReplyTo& to) {

@@ -1,6 +1,8 @@
-// The MQTT bridge where no MQTT client library is built (Windows): every --mqtt is refused
+// The MQTT bridge and the Sparkplug edge node where no MQTT client library is built (Windows):
+// every --mqtt is refused
 // with this one reason, when its address is read, before anything else is done with it.
 #include "mqtt.h"
+#include "sparkplug.h"
 
 #include <stdexcept>
 
@@ -25,5 +27,15 @@ MqttBridge::MqttBridge(MqttOptions options, const std::vector<ControllerWorker*>
 MqttBridge::~MqttBridge() = default;
 
 void MqttBridge::settingsTouched(const std::string&) {}
+
+struct SparkplugNode::Impl {};
+
+SparkplugNode::SparkplugNode(const MqttOptions&, SparkplugOptions, const std::vector<ControllerWorker*>&, Service&) {
+    throw std::runtime_error(kUnavailable);
+}
+
+SparkplugNode::~SparkplugNode() = default;
+
+void SparkplugNode::settingsTouched(const std::string&) {}
 
 }  // namespace kvx7web

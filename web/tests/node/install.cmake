@@ -1,0 +1,18 @@
+# Installs the pinned npm packages of SOURCE (package.json, package-lock.json) into DESTINATION
+# with npm ci; again only when the lock file changed. No package's install scripts run.
+file(MAKE_DIRECTORY ${DESTINATION})
+set(stamp ${DESTINATION}/node_modules/.kvx7-lock)
+file(SHA256 ${SOURCE}/package-lock.json lock)
+if(EXISTS ${stamp})
+  file(READ ${stamp} installed)
+  if(installed STREQUAL lock)
+    return()
+  endif()
+endif()
+configure_file(${SOURCE}/package.json ${DESTINATION}/package.json COPYONLY)
+configure_file(${SOURCE}/package-lock.json ${DESTINATION}/package-lock.json COPYONLY)
+execute_process(COMMAND ${NPM} ci --ignore-scripts --no-audit --no-fund --loglevel=error WORKING_DIRECTORY ${DESTINATION} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "npm ci in ${DESTINATION} failed (${result})")
+endif()
+file(WRITE ${stamp} "${lock}")
