@@ -166,7 +166,7 @@ Json EntryJson(const Entry& entry) {
     const auto code = [](std::string_view text) { return text.empty() ? Json() : Json(text); };
     row["read-code"] = code(entry.readCode);
     row["write-code"] = code(entry.writeCode);
-    row["unit"] = entry.unit == '\0' ? Json() : Json(std::string(1, entry.unit));
+    row["unit-code"] = entry.unit == '\0' ? Json() : Json(std::string(1, entry.unit));
     return row;
 }
 
@@ -227,7 +227,7 @@ int RunInfo(const Context& context) {
 
 int RunSettings(const Context& context) {
     if (context.json) {
-        Json json = {{"format", "kvx7-catalogue"}, {"version", 1}, {"entries", Json::array()}};
+        Json json = {{"format", "kvx7-catalogue"}, {"version", 2}, {"entries", Json::array()}};
         for (const Entry& entry : kvx7::Catalogue()) {
             json["entries"].push_back(EntryJson(entry));
         }

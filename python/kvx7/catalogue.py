@@ -52,7 +52,7 @@ class Entry:
     backup: bool  # backups hold it and restores write it
     read_code: Optional[str]
     write_code: Optional[str]
-    unit: Optional[str]  # UnitCode at the first head or output; None for the port status
+    unit_code: Optional[str]  # the protocol's UnitCode at the first head or output (not an engineering unit); None for the port status
     parts: Tuple[Part, ...] = ()
     meanings: Mapping[int, str] = field(default_factory=dict)  # what values mean, where the file tells
     data: Mapping[str, Any] = field(default_factory=dict, compare=False, repr=False)  # the row as the file has it
@@ -68,7 +68,12 @@ class Entry:
     @property
     def kept_once(self) -> bool:
         """The controller keeps it once (its system unit), not in every setting memory."""
-        return self.unit == "0"
+        return self.unit_code == "0"
+
+    @property
+    def unit(self) -> Optional[str]:
+        """The older name of :attr:`unit_code`."""
+        return self.unit_code
 
     def limit_text(self, limit: float) -> str:
         """A limit as people write it: ``"16"``, ``"0.1"``, ``"-950.0"``, ``"9.999999"``."""
@@ -131,7 +136,7 @@ def _entry(row: Mapping[str, Any]) -> Entry:
         backup=bool(row["backup"]),
         read_code=row.get("read-code"),
         write_code=row.get("write-code"),
-        unit=row.get("unit"),
+        unit_code=row.get("unit-code"),
         parts=parts,
         meanings=_meanings(row.get("values")),
         data=dict(row),

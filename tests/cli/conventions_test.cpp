@@ -55,7 +55,7 @@ TEST(Conventions, SettingsJsonDescribesEveryRowOfTheListing) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     const nlohmann::json catalogue = nlohmann::json::parse(outcome.out);
     EXPECT_EQ(catalogue["format"], "kvx7-catalogue");
-    EXPECT_EQ(catalogue["version"], 1);
+    EXPECT_EQ(catalogue["version"], 2);  // 2: "unit" became "unit-code"
 
     // The same rows in the same order as the human listing.
     std::vector<std::string> listed;
@@ -74,42 +74,42 @@ TEST(Conventions, SettingsJsonDescribesEveryRowOfTheListing) {
     const char* const expected[] = {
         R"({"name": "out-span", "export": "KVX7_OutSpan", "family": "output", "shape": "selector-direction",
             "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "decimal", "decimals": 6,
-            "min": 0.1, "max": 9.999999, "backup": true, "read-code": "RMK", "write-code": "WMK", "unit": "3"})",
+            "min": 0.1, "max": 9.999999, "backup": true, "read-code": "RMK", "write-code": "WMK", "unit-code": "3"})",
         R"({"name": "out-scaling-voltage-value-a", "export": "KVX7_OutScalingVoltageValueA", "family": "output",
             "shape": "selector-direction", "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "decimal",
-            "decimals": 3, "min": -10.0, "max": 10.0, "backup": true, "read-code": "RVH", "write-code": "WVH", "unit": "3"})",
+            "decimals": 3, "min": -10.0, "max": 10.0, "backup": true, "read-code": "RVH", "write-code": "WVH", "unit-code": "3"})",
         R"({"name": "head-flood-light-ajust", "export": "KVX7_HeadFloodLightAjust", "family": "head", "shape": "selector-direction",
             "target": "head", "targets": ["A", "B"], "access": "read-write", "type": "integer", "min": 0, "max": 31,
-            "backup": true, "read-code": "RFB", "write-code": "WFB", "unit": "1"})",
+            "backup": true, "read-code": "RFB", "write-code": "WFB", "unit-code": "1"})",
         R"({"name": "exec-caliburation", "export": "KVX7_ExecCaliburation", "family": "head", "shape": "selector-direction",
             "target": "head", "targets": ["A", "B"], "access": "action", "type": "integer", "min": 0, "max": 4,
             "values": {"0": "nothing", "1": "measure value A := the present value", "2": "measure value B := the present value",
                        "3": "correct values := measure values", "4": "all four calibration values back to 0"},
-            "backup": false, "read-code": null, "write-code": "WCE", "unit": "1"})",
+            "backup": false, "read-code": null, "write-code": "WCE", "unit-code": "1"})",
         R"({"name": "alarm-state", "export": "KVX7_GetAlarmState", "family": "state", "shape": "selector-read",
             "target": "out", "targets": ["1", "2"], "access": "read", "type": "integer", "min": 0, "max": 7,
-            "backup": false, "read-code": "ROA", "write-code": null, "unit": "3"})",
+            "backup": false, "read-code": "ROA", "write-code": null, "unit-code": "3"})",
         R"({"name": "cmn-sampling-cycle", "export": "KVX7_CmnSamplingCycle", "family": "common", "shape": "direction",
             "target": "none", "targets": [], "access": "read-write", "type": "integer", "min": 0, "max": 9,
             "values": {"0": "20 us", "1": "50 us", "2": "100 us", "3": "200 us", "4": "500 us", "5": "1 ms", "6": "2 ms",
                        "7": "5 ms", "8": "10 ms", "9": "20 ms"},
-            "backup": true, "read-code": "RSP", "write-code": "WSP", "unit": "5"})",
+            "backup": true, "read-code": "RSP", "write-code": "WSP", "unit-code": "5"})",
         R"J({"name": "exec-mem-copy", "export": "KVX7_ExecMemCopy", "family": "memory", "shape": "memory-copy",
             "target": "none", "targets": [], "access": "action", "type": "memory-copy",
             "parts": [{"name": "from", "min": 0, "max": 15}, {"name": "to", "min": 0, "max": 15}, {"name": "what", "min": 0, "max": 2,
                        "values": {"0": "everything (heads, outputs, common)", "1": "the head and output settings", "2": "the common settings"}}],
-            "backup": false, "read-code": null, "write-code": "WSF/WDF/WCF", "unit": "0"})J",
+            "backup": false, "read-code": null, "write-code": "WSF/WDF/WCF", "unit-code": "0"})J",
         R"({"name": "buffer-trigger-delay", "export": "KVX7_BufferTriggerDelay", "family": "buffering", "shape": "direction",
             "target": "none", "targets": [], "access": "read-write", "type": "count", "min": 0, "max": 100000000,
-            "backup": true, "read-code": "RTL", "write-code": "WTL", "unit": "5"})",
+            "backup": true, "read-code": "RTL", "write-code": "WTL", "unit-code": "5"})",
         R"({"name": "buffer-event-condition", "export": "KVX7_BufferEventCondition", "family": "buffering",
             "shape": "selector-direction", "target": "out", "targets": ["1", "2"], "access": "read-write", "type": "integer",
             "min": 0, "max": 8, "values": {"0": "never", "1": "High", "2": "Go", "3": "Low", "4": "High or Low", "5": "turns High",
                                            "6": "turns Go", "7": "turns Low", "8": "an alarm"},
-            "backup": true, "read-code": "RTR", "write-code": "WTR", "unit": "3"})",
+            "backup": true, "read-code": "RTR", "write-code": "WTR", "unit-code": "3"})",
         R"({"name": "status", "export": "KVX7_GetStatus", "family": "link", "shape": "port-status", "target": "none",
             "targets": [], "access": "read", "type": "integer", "min": 0, "max": 4294967295, "backup": false,
-            "read-code": null, "write-code": null, "unit": null})",
+            "read-code": null, "write-code": null, "unit-code": null})",
     };
     for (const char* text : expected) {
         const nlohmann::json row = nlohmann::json::parse(text);

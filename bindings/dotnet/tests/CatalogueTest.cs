@@ -62,7 +62,7 @@ namespace Kvx7.Tests
         const string OneRow = @"{""format"": ""kvx7-catalogue"", ""version"": 1, ""generator"": ""later"", ""entries"": [
   {""name"": ""out-average-times"", ""export"": ""KVX7_OutAverageTimes"", ""family"": ""output"", ""shape"": ""selector-direction"",
    ""target"": ""out"", ""targets"": [""1"", ""2""], ""access"": ""read-write"", ""type"": ""integer"", ""min"": 0, ""max"": 16,
-   ""backup"": true, ""read-code"": ""RAV"", ""write-code"": ""WAV"", ""unit"": ""3"",
+   ""backup"": true, ""read-code"": ""RAV"", ""write-code"": ""WAV"", ""unit-code"": ""3"",
    ""values"": {""0"": ""1 sample"", ""1"": ""2 samples""}, ""later"": [{""value"": 0, ""meaning"": ""1 time""}, null, 2.5e1]}]}";
 
         [Test]
