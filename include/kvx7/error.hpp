@@ -69,15 +69,18 @@ struct ResultNameRow {
     std::string_view name;
 };
 inline constexpr ResultNameRow kResultNames[] = {
-    {0, 7, false, "KVX7_OK"},
-    {5, 4, false, "KVX7_ERR_PARAMETER"},
-    {5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"},
-    {4, 1, true, "KVX7_ERR_CONTROLLER"},
-    {6, 1, false, "KVX7_ERR_COMMUNICATION"},
-    {9, 1, false, "KVX7_ERR_MEMORY"},
+    {0, 7, false, "KVX7_OK"},  // device, link, api
+    {5, 4, false, "KVX7_ERR_PARAMETER"},  // api
+    {5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"},  // device, link
+    {4, 1, true, "KVX7_ERR_CONTROLLER"},  // device
+    {6, 1, false, "KVX7_ERR_COMMUNICATION"},  // device
+    {9, 1, false, "KVX7_ERR_MEMORY"},  // device
 };
 
-// The names of the failures on the line that a read is sent again for.
+// Failures on the line, which a read may be sent again for: no reply, a cut, garbled or dropped
+// one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure. Named by
+// context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken
+// for one. A refusal and an error reply are final; writes and actions are never sent again.
 inline constexpr std::string_view kReadRetried[] = {
     "KVX7_ERR_COMMUNICATION",
     "FT_IO_ERROR",
@@ -202,9 +205,7 @@ inline Error Refusal(std::string operation, std::string detail) {
 }
 
 namespace detail {
-// A failure on the line, which a read may be sent again for: judged by the name in its
-// context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not
-// taken for one.
+// A failure on the line, which a read may be sent again for (kReadRetried).
 inline bool LineFailure(const Error& error) {
     for (const std::string_view name : kReadRetried) {
         if (error.name() == name) {

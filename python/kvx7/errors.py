@@ -67,7 +67,10 @@ _RESULT_NAMES: Tuple[Tuple[int, Tuple[str, ...], bool, str], ...] = (
     (9, ("device",), False, "KVX7_ERR_MEMORY"),
 )
 
-#: The names of the failures on the line that a read is sent again for.
+#: Failures on the line, which a read may be sent again for: no reply, a cut, garbled or dropped
+#: one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure. Named by
+#: context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken
+#: for one. A refusal and an error reply are final; writes and actions are never sent again.
 READ_RETRIED: Tuple[str, ...] = (
     "KVX7_ERR_COMMUNICATION",
     "FT_IO_ERROR",

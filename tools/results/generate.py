@@ -7,6 +7,7 @@ stale files are named while any part differs from what this program writes.
 """
 
 import json
+import textwrap
 import pathlib
 import sys
 
@@ -21,6 +22,10 @@ CONTEXTS = ("device", "link", "api")  # in the order of the C++ and .NET enums
 def quoted(text):
     # The table holds plain ASCII names and meanings; json's escaping is also C++'s, C#'s and Python's.
     return json.dumps(text, ensure_ascii=True)
+
+
+def wrapped(text, prefix, width=96):
+    return [prefix + line for line in textwrap.wrap(text, width - len(prefix))]
 
 
 def context_mask(row):
@@ -50,11 +55,13 @@ def cxx(table):
     ]
     for row in table["names"]:
         needs = "true" if row["controller_code"] else "false"
-        lines.append(f"    {{{row['result']}, {context_mask(row)}, {needs}, {quoted(row['name'])}}},")
+        lines.append(f"    {{{row['result']}, {context_mask(row)}, {needs}, {quoted(row['name'])}}},  // {', '.join(row['contexts'])}")
     lines += [
         "};",
         "",
-        "// The names of the failures on the line that a read is sent again for.",
+    ]
+    lines += wrapped(table["read_retry_note"], "// ")
+    lines += [
         "inline constexpr std::string_view kReadRetried[] = {",
     ]
     lines += [f"    {quoted(name)}," for name in table["read_retry"]]
@@ -98,7 +105,9 @@ def python(table):
     lines += [
         ")",
         "",
-        "#: The names of the failures on the line that a read is sent again for.",
+    ]
+    lines += wrapped(table["read_retry_note"], "#: ")
+    lines += [
         "READ_RETRIED: Tuple[str, ...] = (",
     ]
     lines += [f"    {quoted(name)}," for name in table["read_retry"]]
@@ -128,11 +137,13 @@ def dotnet(table):
     ]
     for row in table["names"]:
         needs = "true" if row["controller_code"] else "false"
-        lines.append(f"    new NameRow({row['result']}, {context_mask(row)}, {needs}, {quoted(row['name'])}),")
+        lines.append(f"    new NameRow({row['result']}, {context_mask(row)}, {needs}, {quoted(row['name'])}),  // {', '.join(row['contexts'])}")
     lines += [
         "};",
         "",
-        "// The names of the failures on the line that a read is sent again for.",
+    ]
+    lines += wrapped(table["read_retry_note"], "// ", 88)
+    lines += [
         "static readonly string[] ReadRetried =",
         "{",
     ]

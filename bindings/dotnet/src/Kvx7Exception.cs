@@ -53,15 +53,19 @@ namespace Kvx7
         // that needs a controller code names it only with a nonzero one.
         static readonly NameRow[] ResultNames =
         {
-            new NameRow(0, 7, false, "KVX7_OK"),
-            new NameRow(5, 4, false, "KVX7_ERR_PARAMETER"),
-            new NameRow(5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"),
-            new NameRow(4, 1, true, "KVX7_ERR_CONTROLLER"),
-            new NameRow(6, 1, false, "KVX7_ERR_COMMUNICATION"),
-            new NameRow(9, 1, false, "KVX7_ERR_MEMORY"),
+            new NameRow(0, 7, false, "KVX7_OK"),  // device, link, api
+            new NameRow(5, 4, false, "KVX7_ERR_PARAMETER"),  // api
+            new NameRow(5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"),  // device, link
+            new NameRow(4, 1, true, "KVX7_ERR_CONTROLLER"),  // device
+            new NameRow(6, 1, false, "KVX7_ERR_COMMUNICATION"),  // device
+            new NameRow(9, 1, false, "KVX7_ERR_MEMORY"),  // device
         };
 
-        // The names of the failures on the line that a read is sent again for.
+        // Failures on the line, which a read may be sent again for: no reply, a cut, garbled or
+        // dropped one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure.
+        // Named by context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's
+        // 4 are not taken for one. A refusal and an error reply are final; writes and actions
+        // are never sent again.
         static readonly string[] ReadRetried =
         {
             "KVX7_ERR_COMMUNICATION",
@@ -123,8 +127,7 @@ namespace Kvx7
             return controllerCode == -1 ? "unreadable" : "0x" + controllerCode.ToString("X2", CultureInfo.InvariantCulture);
         }
 
-        // A failure on the line, which a read may be sent again for: judged by the name in its context, so
-        // that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken for one.
+        // A failure on the line, which a read may be sent again for (ReadRetried).
         internal static bool IsLineFailure(Kvx7Exception error)
         {
             return Array.IndexOf(ReadRetried, error.ResultName) >= 0;
