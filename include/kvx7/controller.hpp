@@ -627,11 +627,7 @@ private:
         std::recursive_mutex turn;
     };
 
-    // A failure on the line, which a read may be sent again for: named by its context, so that
-    // a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken for one.
-    static bool LineFailure(const Error& error) {
-        return error.name() == "KVX7_ERR_COMMUNICATION" || error.name() == "FT_IO_ERROR" || error.name() == "FT_FAILED_TO_WRITE_DEVICE";
-    }
+    static bool LineFailure(const Error& error) { return detail::LineFailure(error); }
 
     // Runs one read exchange, again after a line failure while retries are left.
     template <typename Exchange>

@@ -33,59 +33,95 @@ enum class ResultContext : uint8_t {
     Api,     // a refusal of the C++ API itself, before anything was sent
 };
 
+// BEGIN generated from tools/results/results.json by tools/results/generate.py, do not edit
+namespace detail {
+
+// The driver's status names, FT_OK (0) onwards.
+inline constexpr std::array<std::string_view, 20> kDriverStatusNames{
+    "FT_OK",
+    "FT_INVALID_HANDLE",
+    "FT_DEVICE_NOT_FOUND",
+    "FT_DEVICE_NOT_OPENED",
+    "FT_IO_ERROR",
+    "FT_INSUFFICIENT_RESOURCES",
+    "FT_INVALID_PARAMETER",
+    "FT_INVALID_BAUD_RATE",
+    "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+    "FT_DEVICE_NOT_OPENED_FOR_WRITE",
+    "FT_FAILED_TO_WRITE_DEVICE",
+    "FT_EEPROM_READ_FAILED",
+    "FT_EEPROM_WRITE_FAILED",
+    "FT_EEPROM_ERASE_FAILED",
+    "FT_EEPROM_NOT_PRESENT",
+    "FT_EEPROM_NOT_PROGRAMMED",
+    "FT_INVALID_ARGS",
+    "FT_NOT_SUPPORTED",
+    "FT_OTHER_ERROR",
+    "FT_DEVICE_LIST_NOT_READY",
+};
+
+// A naming rule: the first row whose result and context match names the number; one that
+// needs a controller code names it only with a nonzero one.
+struct ResultNameRow {
+    uint32_t result;
+    uint8_t contexts;  // a bit for each ResultContext, by its value
+    bool needsControllerCode;
+    std::string_view name;
+};
+inline constexpr ResultNameRow kResultNames[] = {
+    {0, 7, false, "KVX7_OK"},  // device, link, api
+    {5, 4, false, "KVX7_ERR_PARAMETER"},  // api
+    {5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"},  // device, link
+    {4, 1, true, "KVX7_ERR_CONTROLLER"},  // device
+    {6, 1, false, "KVX7_ERR_COMMUNICATION"},  // device
+    {9, 1, false, "KVX7_ERR_MEMORY"},  // device
+};
+
+// Failures on the line, which a read may be sent again for: no reply, a cut, garbled or dropped
+// one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure. Named by
+// context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken
+// for one. A refusal and an error reply are final; writes and actions are never sent again.
+inline constexpr std::string_view kReadRetried[] = {
+    "KVX7_ERR_COMMUNICATION",
+    "FT_IO_ERROR",
+    "FT_FAILED_TO_WRITE_DEVICE",
+};
+
+// What the controller's error codes mean, which ControllerCodeMeaning() looks up.
+struct ControllerCodeRow {
+    int32_t code;
+    std::string_view meaning;
+};
+inline constexpr ControllerCodeRow kRows[] = {
+    {0x01, "not a request frame"},
+    {0x02, "wrong check code in the request"},
+    {0x03, "no such command"},
+    {0x04, "command not for that unit"},
+    {0x05, "malformed data"},
+    {0x06, "outside the limits"},
+    {0x07, "not readable"},
+    {0x08, "not writable"},
+    {0x09, "not recorded"},
+    {0x0A, "out of memory"},
+    {0x7F, "injected fault"},
+};
+
+}  // namespace detail
+// END generated
+
 // The driver's status names, FT_OK (0) to FT_DEVICE_LIST_NOT_READY (19); empty beyond.
 constexpr std::string_view DriverStatusName(uint32_t status) {
-    constexpr std::array<std::string_view, 20> names{
-        "FT_OK",
-        "FT_INVALID_HANDLE",
-        "FT_DEVICE_NOT_FOUND",
-        "FT_DEVICE_NOT_OPENED",
-        "FT_IO_ERROR",
-        "FT_INSUFFICIENT_RESOURCES",
-        "FT_INVALID_PARAMETER",
-        "FT_INVALID_BAUD_RATE",
-        "FT_DEVICE_NOT_OPENED_FOR_ERASE",
-        "FT_DEVICE_NOT_OPENED_FOR_WRITE",
-        "FT_FAILED_TO_WRITE_DEVICE",
-        "FT_EEPROM_READ_FAILED",
-        "FT_EEPROM_WRITE_FAILED",
-        "FT_EEPROM_ERASE_FAILED",
-        "FT_EEPROM_NOT_PRESENT",
-        "FT_EEPROM_NOT_PROGRAMMED",
-        "FT_INVALID_ARGS",
-        "FT_NOT_SUPPORTED",
-        "FT_OTHER_ERROR",
-        "FT_DEVICE_LIST_NOT_READY",
-    };
-    return status < names.size() ? names[status] : std::string_view{};
+    return status < detail::kDriverStatusNames.size() ? detail::kDriverStatusNames[status] : std::string_view{};
 }
 
 // The name of a result number in its context, as described at the top of this file:
 // "KVX7_ERR_CONTROLLER", "FT_IO_ERROR", "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES",
 // "FT_STATUS 77" for a number nobody defines.
 inline std::string ResultName(uint32_t result, int32_t controllerCode, ResultContext context) {
-    if (result == KVX7_OK) {
-        return "KVX7_OK";
-    }
-    // 5 is only known to be the library's refusal when the C++ API refused; an export answers
-    // it both for an argument it refused (a null pointer, a value outside the limits, a wrong
-    // access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
-    if (result == KVX7_ERR_PARAMETER) {
-        return context == ResultContext::Api ? "KVX7_ERR_PARAMETER" : "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
-    }
-    if (context == ResultContext::Device) {
-        switch (result) {
-        case KVX7_ERR_CONTROLLER:
-            if (controllerCode != 0) {
-                return "KVX7_ERR_CONTROLLER";
-            }
-            break;
-        case KVX7_ERR_COMMUNICATION:
-            return "KVX7_ERR_COMMUNICATION";
-        case KVX7_ERR_MEMORY:
-            return "KVX7_ERR_MEMORY";
-        default:
-            break;
+    const unsigned bit = 1u << static_cast<unsigned>(context);
+    for (const detail::ResultNameRow& row : detail::kResultNames) {
+        if (row.result == result && (row.contexts & bit) != 0 && (!row.needsControllerCode || controllerCode != 0)) {
+            return std::string(row.name);
         }
     }
     const std::string_view name = DriverStatusName(result);
@@ -105,19 +141,7 @@ inline std::string ControllerCodeText(int32_t controllerCode) {
 // What the controller's error codes mean, as its error replies are defined; 0x7F is the
 // fault a virtual controller injects on request. Empty for any other code.
 inline std::string_view ControllerCodeMeaning(int32_t controllerCode) {
-    struct Row {
-        int32_t code;
-        std::string_view meaning;
-    };
-    static constexpr Row kRows[] = {
-        {0x01, "not a request frame"}, {0x02, "wrong check code in the request"},
-        {0x03, "no such command"},     {0x04, "command not for that unit"},
-        {0x05, "malformed data"},      {0x06, "outside the limits"},
-        {0x07, "not readable"},        {0x08, "not writable"},
-        {0x09, "not recorded"},        {0x0A, "out of memory"},
-        {0x7F, "injected fault"},
-    };
-    for (const Row& row : kRows) {
+    for (const detail::ControllerCodeRow& row : detail::kRows) {
         if (row.code == controllerCode) {
             return row.meaning;
         }
@@ -179,6 +203,18 @@ private:
 inline Error Refusal(std::string operation, std::string detail) {
     return Error(std::move(operation), KVX7_ERR_PARAMETER, 0, ResultContext::Api, std::move(detail));
 }
+
+namespace detail {
+// A failure on the line, which a read may be sent again for (kReadRetried).
+inline bool LineFailure(const Error& error) {
+    for (const std::string_view name : kReadRetried) {
+        if (error.name() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace detail
 
 }  // namespace kvx7
 

@@ -34,7 +34,7 @@ import numpy as np
 
 from . import _data, low
 from .catalogue import Entry, Value, catalogue, did_you_mean, format_millionths, to_millionths
-from .errors import ERR_COMMUNICATION, DriverError, Error, ResultContext, error_for, refusal, with_note
+from .errors import ERR_COMMUNICATION, READ_RETRIED, DriverError, Error, ResultContext, error_for, refusal, with_note
 
 T = TypeVar("T")
 
@@ -53,7 +53,7 @@ _TIMED_OUT_SHARE = 0.9
 
 _BUFFER_POINTS = 99999
 _LIMIT_POINTS = 96000
-_LINE_FAILURES = ("KVX7_ERR_COMMUNICATION", "FT_IO_ERROR", "FT_FAILED_TO_WRITE_DEVICE")
+_LINE_FAILURES = READ_RETRIED
 
 # The three forms of the buffered data read: export, bytes a point, integer digits of the
 # decimal text (0: binary).

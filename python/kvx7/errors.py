@@ -25,6 +25,7 @@ from __future__ import annotations
 import enum
 from typing import Any, Dict, Optional, Tuple
 
+# BEGIN generated from tools/results/results.json by tools/results/generate.py, do not edit
 OK = 0
 ERR_CONTROLLER = 4
 ERR_PARAMETER = 5
@@ -55,6 +56,44 @@ DRIVER_STATUS_NAMES: Tuple[str, ...] = (
     "FT_DEVICE_LIST_NOT_READY",
 )
 
+# The naming rules: (result, contexts, needs a nonzero controller code, name); the first
+# row that matches names the number.
+_RESULT_NAMES: Tuple[Tuple[int, Tuple[str, ...], bool, str], ...] = (
+    (0, ("device", "link", "api"), False, "KVX7_OK"),
+    (5, ("api",), False, "KVX7_ERR_PARAMETER"),
+    (5, ("device", "link"), False, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"),
+    (4, ("device",), True, "KVX7_ERR_CONTROLLER"),
+    (6, ("device",), False, "KVX7_ERR_COMMUNICATION"),
+    (9, ("device",), False, "KVX7_ERR_MEMORY"),
+)
+
+#: Failures on the line, which a read may be sent again for: no reply, a cut, garbled or dropped
+#: one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure. Named by
+#: context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken
+#: for one. A refusal and an error reply are final; writes and actions are never sent again.
+READ_RETRIED: Tuple[str, ...] = (
+    "KVX7_ERR_COMMUNICATION",
+    "FT_IO_ERROR",
+    "FT_FAILED_TO_WRITE_DEVICE",
+)
+
+#: What the controller's error codes mean, as its error replies define them; 0x7F is the
+#: fault a virtual controller injects on request.
+CONTROLLER_CODE_MEANINGS: Dict[int, str] = {
+    0x01: "not a request frame",
+    0x02: "wrong check code in the request",
+    0x03: "no such command",
+    0x04: "command not for that unit",
+    0x05: "malformed data",
+    0x06: "outside the limits",
+    0x07: "not readable",
+    0x08: "not writable",
+    0x09: "not recorded",
+    0x0A: "out of memory",
+    0x7F: "injected fault",
+}
+# END generated
+
 
 class ResultContext(enum.Enum):
     """Where a result number came from, which decides how it is named."""
@@ -73,23 +112,9 @@ def result_name(result: int, controller_code: int, context: ResultContext) -> st
     """The name of a result number in its context (see the module's description):
     ``"KVX7_ERR_CONTROLLER"``, ``"FT_IO_ERROR"``, ``"KVX7_ERR_PARAMETER or
     FT_INSUFFICIENT_RESOURCES"``, ``"FT_STATUS 77"`` for a number nobody defines."""
-    if result == OK:
-        return "KVX7_OK"
-    if context is ResultContext.API and result == ERR_PARAMETER:
-        return "KVX7_ERR_PARAMETER"
-    # A link or maintenance call answers 5 both for an argument it refused and for the
-    # driver's FT_INSUFFICIENT_RESOURCES.
-    if context is ResultContext.LINK and result == ERR_PARAMETER:
-        return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"
-    if context is ResultContext.DEVICE:
-        if result == ERR_CONTROLLER and controller_code != 0:
-            return "KVX7_ERR_CONTROLLER"
-        if result == ERR_PARAMETER:
-            return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"
-        if result == ERR_COMMUNICATION:
-            return "KVX7_ERR_COMMUNICATION"
-        if result == ERR_MEMORY:
-            return "KVX7_ERR_MEMORY"
+    for named, contexts, needs_code, name in _RESULT_NAMES:
+        if named == result and getattr(context, "value", None) in contexts and (not needs_code or controller_code != 0):
+            return name
     name = driver_status_name(result)
     return name if name else f"FT_STATUS {result}"
 
@@ -100,24 +125,6 @@ def controller_code_text(controller_code: int) -> str:
     if controller_code == -1:
         return "unreadable"
     return f"0x{controller_code & 0xFFFFFFFF:02X}"
-
-
-#: What the controller's error codes mean, as its error replies define them (the C++ API's
-#: ``kvx7::ControllerCodeMeaning``, which a test holds this table to); 0x7F is the fault a
-#: virtual controller injects on request.
-CONTROLLER_CODE_MEANINGS: Dict[int, str] = {
-    0x01: "not a request frame",
-    0x02: "wrong check code in the request",
-    0x03: "no such command",
-    0x04: "command not for that unit",
-    0x05: "malformed data",
-    0x06: "outside the limits",
-    0x07: "not readable",
-    0x08: "not writable",
-    0x09: "not recorded",
-    0x0A: "out of memory",
-    0x7F: "injected fault",
-}
 
 
 def controller_code_meaning(controller_code: int) -> str:

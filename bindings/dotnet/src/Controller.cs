@@ -1313,11 +1313,9 @@ namespace Kvx7
             throw Kvx7Exception.Failure(result, exportName, context, "");
         }
 
-        // A failure on the line, which a read may be sent again for: named by its context, so that a
-        // link call's 6 (FT_INVALID_PARAMETER) and an error reply's 4 are not taken for one.
         static bool LineFailure(Kvx7Exception error)
         {
-            return error.ResultName == "KVX7_ERR_COMMUNICATION" || error.ResultName == "FT_IO_ERROR" || error.ResultName == "FT_FAILED_TO_WRITE_DEVICE";
+            return Results.IsLineFailure(error);
         }
 
         // Runs one read exchange, again after a line failure while retries are left.

@@ -24,14 +24,71 @@ namespace Kvx7
     /// <summary>Names of result numbers and controller codes.</summary>
     public static class Results
     {
+        // BEGIN generated from tools/results/results.json by tools/results/generate.py, do not edit
         static readonly string[] DriverStatusNames =
         {
-            "FT_OK", "FT_INVALID_HANDLE", "FT_DEVICE_NOT_FOUND", "FT_DEVICE_NOT_OPENED", "FT_IO_ERROR",
-            "FT_INSUFFICIENT_RESOURCES", "FT_INVALID_PARAMETER", "FT_INVALID_BAUD_RATE", "FT_DEVICE_NOT_OPENED_FOR_ERASE",
-            "FT_DEVICE_NOT_OPENED_FOR_WRITE", "FT_FAILED_TO_WRITE_DEVICE", "FT_EEPROM_READ_FAILED", "FT_EEPROM_WRITE_FAILED",
-            "FT_EEPROM_ERASE_FAILED", "FT_EEPROM_NOT_PRESENT", "FT_EEPROM_NOT_PROGRAMMED", "FT_INVALID_ARGS",
-            "FT_NOT_SUPPORTED", "FT_OTHER_ERROR", "FT_DEVICE_LIST_NOT_READY",
+            "FT_OK",
+            "FT_INVALID_HANDLE",
+            "FT_DEVICE_NOT_FOUND",
+            "FT_DEVICE_NOT_OPENED",
+            "FT_IO_ERROR",
+            "FT_INSUFFICIENT_RESOURCES",
+            "FT_INVALID_PARAMETER",
+            "FT_INVALID_BAUD_RATE",
+            "FT_DEVICE_NOT_OPENED_FOR_ERASE",
+            "FT_DEVICE_NOT_OPENED_FOR_WRITE",
+            "FT_FAILED_TO_WRITE_DEVICE",
+            "FT_EEPROM_READ_FAILED",
+            "FT_EEPROM_WRITE_FAILED",
+            "FT_EEPROM_ERASE_FAILED",
+            "FT_EEPROM_NOT_PRESENT",
+            "FT_EEPROM_NOT_PROGRAMMED",
+            "FT_INVALID_ARGS",
+            "FT_NOT_SUPPORTED",
+            "FT_OTHER_ERROR",
+            "FT_DEVICE_LIST_NOT_READY",
         };
+
+        // The naming rules: the first row whose result and context match names the number; one
+        // that needs a controller code names it only with a nonzero one.
+        static readonly NameRow[] ResultNames =
+        {
+            new NameRow(0, 7, false, "KVX7_OK"),  // device, link, api
+            new NameRow(5, 4, false, "KVX7_ERR_PARAMETER"),  // api
+            new NameRow(5, 3, false, "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES"),  // device, link
+            new NameRow(4, 1, true, "KVX7_ERR_CONTROLLER"),  // device
+            new NameRow(6, 1, false, "KVX7_ERR_COMMUNICATION"),  // device
+            new NameRow(9, 1, false, "KVX7_ERR_MEMORY"),  // device
+        };
+
+        // Failures on the line, which a read may be sent again for: no reply, a cut, garbled or
+        // dropped one, a wrong check code (KVX7_ERR_COMMUNICATION) or the driver's I/O failure.
+        // Named by context, so that a link call's 6 (FT_INVALID_PARAMETER) and an error reply's
+        // 4 are not taken for one. A refusal and an error reply are final; writes and actions
+        // are never sent again.
+        static readonly string[] ReadRetried =
+        {
+            "KVX7_ERR_COMMUNICATION",
+            "FT_IO_ERROR",
+            "FT_FAILED_TO_WRITE_DEVICE",
+        };
+        // END generated
+
+        sealed class NameRow
+        {
+            internal NameRow(uint result, int contexts, bool needsControllerCode, string name)
+            {
+                Result = result;
+                Contexts = contexts;
+                NeedsControllerCode = needsControllerCode;
+                Name = name;
+            }
+
+            internal readonly uint Result;
+            internal readonly int Contexts;  // a bit for each ResultContext, by its value
+            internal readonly bool NeedsControllerCode;
+            internal readonly string Name;
+        }
 
         /// <summary>The driver's status names, FT_OK (0) to FT_DEVICE_LIST_NOT_READY (19); null beyond.</summary>
         /// <param name="status">An FT_STATUS value.</param>
@@ -51,36 +108,12 @@ namespace Kvx7
         public static string ResultName(uint result, int controllerCode, ResultContext context)
         {
             CheckContext(context, "context");
-            if (result == NativeMethods.KVX7_OK)
+            int bit = 1 << (int)context;
+            foreach (NameRow row in ResultNames)
             {
-                return "KVX7_OK";
-            }
-            if (context == ResultContext.Api && result == NativeMethods.KVX7_ERR_PARAMETER)
-            {
-                return "KVX7_ERR_PARAMETER";
-            }
-            // A link or maintenance call answers 5 both for an argument it refused (a null pointer,
-            // a wrong access code) and for the driver's FT_INSUFFICIENT_RESOURCES.
-            if (context == ResultContext.Link && result == NativeMethods.KVX7_ERR_PARAMETER)
-            {
-                return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
-            }
-            if (context == ResultContext.Device)
-            {
-                switch (result)
+                if (row.Result == result && (row.Contexts & bit) != 0 && (!row.NeedsControllerCode || controllerCode != 0))
                 {
-                    case NativeMethods.KVX7_ERR_CONTROLLER:
-                        if (controllerCode != 0)
-                        {
-                            return "KVX7_ERR_CONTROLLER";
-                        }
-                        break;  // without a controller code: the driver's FT_IO_ERROR
-                    case NativeMethods.KVX7_ERR_PARAMETER:
-                        return "KVX7_ERR_PARAMETER or FT_INSUFFICIENT_RESOURCES";
-                    case NativeMethods.KVX7_ERR_COMMUNICATION:
-                        return "KVX7_ERR_COMMUNICATION";
-                    case NativeMethods.KVX7_ERR_MEMORY:
-                        return "KVX7_ERR_MEMORY";
+                    return row.Name;
                 }
             }
             return DriverStatusName(result) ?? "FT_STATUS " + result.ToString(CultureInfo.InvariantCulture);
@@ -92,6 +125,12 @@ namespace Kvx7
         public static string ControllerCodeText(int controllerCode)
         {
             return controllerCode == -1 ? "unreadable" : "0x" + controllerCode.ToString("X2", CultureInfo.InvariantCulture);
+        }
+
+        // A failure on the line, which a read may be sent again for (ReadRetried).
+        internal static bool IsLineFailure(Kvx7Exception error)
+        {
+            return Array.IndexOf(ReadRetried, error.ResultName) >= 0;
         }
 
         internal static void CheckContext(ResultContext context, string parameter)
