@@ -283,3 +283,17 @@ def test_kvx7ctl_takes_a_file_this_package_writes(ctl, tmp_path):
     spoiled = copy.deepcopy(written)
     spoiled["settings"]["out-spam"] = 1
     assert kvx7ctl_problems(tmp_path, spoiled)[1] == ["out-spam: no such setting"]
+
+
+def test_the_schema_in_docs_names_what_is_written(ctl):
+    import pathlib
+
+    schema_file = pathlib.Path(__file__).resolve().parents[2] / "docs" / "backup.schema.json"
+    if not schema_file.exists():
+        pytest.skip("the source tree's docs are not beside the tests")
+    schema = json.loads(schema_file.read_text())
+    written = ctl.backup(memories="all", limits=True)
+    assert set(schema["required"]) <= set(written) <= set(schema["properties"])
+    assert written["version"] in schema["properties"]["version"]["enum"] and written["version"] == max(schema["properties"]["version"]["enum"])
+    assert set(written["limits"]) == set(schema["properties"]["limits"]["propertyNames"]["enum"])
+    assert set(written["memories"]) == {str(m) for m in range(16)}
