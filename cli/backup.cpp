@@ -24,6 +24,7 @@
 #include <functional>
 #include <iostream>
 
+#include "backup_format.h"
 #include "commands.h"
 #include "failure.h"
 #include "interrupt.h"
@@ -34,9 +35,14 @@
 namespace kvx7ctl {
 namespace {
 
-constexpr std::string_view kFormat = "kvx7ctl-backup";
-constexpr int kVersion = 2;
-constexpr uint32_t kMemories = 16;
+using kvx7front::backup::kMemories;
+using kvx7front::backup::InScope;
+using kvx7front::backup::LimitRun;
+using kvx7front::backup::Runs;
+using kvx7front::backup::RunsJson;
+using kvx7front::backup::Saved;
+using kvx7front::backup::Scope;
+using Backup = kvx7front::backup::Contents;
 constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
 // Limit data goes in requests of this many points (11 characters each), so that progress
 // shows between them.
@@ -51,70 +57,7 @@ constexpr const auto& kLimitSets = kvx7::kLimitDataSets;
 // "1 value", "140 values".
 std::string Count(std::size_t number, const std::string& noun) { return std::to_string(number) + " " + noun + (number == 1 ? "" : "s"); }
 
-// One value of a backup file: a row at a target.
-struct Saved {
-    const kvx7::Entry* entry;
-    kvx7::Target target;
-    kvx7::Value value;
-};
-
-// Points first to last of one set of limit data hold one value, in millionths.
-struct LimitRun {
-    uint32_t first;
-    uint32_t last;
-    int64_t millionths;
-};
-
-struct Backup {
-    std::vector<Saved> settings;  // the active memory's, or (with memories) those kept once
-    std::vector<std::pair<uint32_t, std::vector<Saved>>> memories;  // in memory order
-    std::optional<uint32_t> memory;                                 // the memory that was active
-    std::array<std::optional<std::vector<LimitRun>>, 4> limits;     // per kLimitSets row, when given
-    std::size_t values() const {
-        std::size_t count = settings.size();
-        for (const auto& [memory, saved] : memories) {
-            count += saved.size();
-        }
-        return count;
-    }
-    bool hasLimits() const {
-        return std::any_of(limits.begin(), limits.end(), [](const auto& runs) { return runs.has_value(); });
-    }
-};
-
-// The controller keeps its system unit's settings once; heads, outputs, common and buffering
-// in every memory.
-bool KeptOnce(const kvx7::Entry& entry) { return entry.unit == '0'; }
-
-enum class Scope { Any, KeptOnce, PerMemory };
-
-bool InScope(const kvx7::Entry& entry, Scope scope) {
-    return scope == Scope::Any || (scope == Scope::KeptOnce) == KeptOnce(entry);
-}
-
-// Why a row is not one that backups hold.
-std::string NotKept(const kvx7::Entry& entry) {
-    if (!entry.readable()) {
-        return "it is an action";
-    }
-    return entry.writable() ? "it acts on the controller" : "it is read-only";
-}
-
 double FromMillionths(int64_t millionths) { return static_cast<double>(millionths) / 1e6; }
-
-// Values of points first onward as runs of equal values.
-std::vector<LimitRun> Runs(uint32_t first, const std::vector<int64_t>& millionths) {
-    std::vector<LimitRun> runs;
-    for (std::size_t i = 0; i < millionths.size(); ++i) {
-        const uint32_t point = first + static_cast<uint32_t>(i);
-        if (!runs.empty() && runs.back().millionths == millionths[i]) {
-            runs.back().last = point;
-        } else {
-            runs.push_back({point, point, millionths[i]});
-        }
-    }
-    return runs;
-}
 
 Json ReadJson(const std::string& file, std::string_view command) {
     std::string problem;
@@ -125,171 +68,12 @@ Json ReadJson(const std::string& file, std::string_view command) {
     return std::move(*json);
 }
 
-// One "settings" object (or one memory's) checked into saved, in the order of the catalogue;
-// where says where it is in the file for problems ("" or "memories.3.").
-void LoadSettings(const Json& settings, const std::string& where, Scope scope, std::vector<Saved>& saved, std::vector<std::string>& problems) {
-    for (const auto& [name, value] : settings.items()) {
-        const kvx7::Entry* entry = kvx7::FindEntry(name);
-        const std::string label = where + kvx7front::ShortText(name);
-        if (entry == nullptr || entry->name() != name) {  // the file names settings, not exports
-            problems.push_back(label + ": no such setting");
-        } else if (!entry->backup) {
-            problems.push_back(label + ": not a setting that backups hold (" + NotKept(*entry) + ")");
-        } else if (!InScope(*entry, scope)) {
-            problems.push_back(label + (scope == Scope::PerMemory ? ": kept once, not per memory; it belongs in \"settings\""
-                                                                  : ": kept per memory; with \"memories\" it belongs in a memory"));
-        } else if (entry->target != kvx7::TargetKind::None && (!value.is_object() || value.empty())) {
-            problems.push_back(label + ": not an object of " + (entry->target == kvx7::TargetKind::Head ? "heads A, B" : "outputs 1, 2"));
-        } else if (entry->target != kvx7::TargetKind::None) {
-            for (const auto& [key, targetValue] : value.items()) {
-                const kvx7::Target* target = kvx7::FindTarget(entry->target, key);
-                if (target == nullptr || kvx7::TargetKey(*target) != key) {
-                    const std::string shown = kvx7front::ShortText(key);
-                    problems.push_back(label + "." + shown + ": no " + (entry->target == kvx7::TargetKind::Head ? "head" : "output") + " '" +
-                                       shown + "'");
-                }
-            }
-        }
-    }
-    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-        if (!settings.contains(entry.name()) || !entry.backup || !InScope(entry, scope)) {
-            continue;
-        }
-        const Json& value = settings[std::string(entry.name())];
-        for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
-            const bool whole = entry.target == kvx7::TargetKind::None;
-            const std::string key(kvx7::TargetKey(target));
-            if (!whole && (!value.is_object() || !value.contains(key))) {
-                continue;
-            }
-            std::string problem;
-            const std::optional<kvx7::Value> parsed = ValueFromJson(entry, whole ? value : value[key], problem);
-            if (!parsed) {
-                problems.push_back(where + std::string(entry.name()) + (whole ? "" : "." + key) + ": " + problem);
-            } else {
-                saved.push_back({&entry, target, *parsed});
-            }
-        }
-    }
-}
-
-// A whole number within 1 to kLimitPoints, else nothing.
-std::optional<uint32_t> PointOf(const Json& json) {
-    if (!json.is_number_integer()) {
-        return std::nullopt;
-    }
-    const int64_t point = json.get<int64_t>();
-    return point >= 1 && point <= kLimitPoints ? std::optional<uint32_t>(static_cast<uint32_t>(point)) : std::nullopt;
-}
-
-void LoadLimits(const Json& limits, Backup& backup, std::vector<std::string>& problems) {
-    if (!limits.is_object()) {
-        problems.push_back("\"limits\" is not an object");
-        return;
-    }
-    for (const auto& [name, runs] : limits.items()) {
-        const auto set = std::find_if(std::begin(kLimitSets), std::end(kLimitSets), [&](const LimitSet& row) { return row.name == name; });
-        if (set == std::end(kLimitSets)) {
-            problems.push_back("limits." + kvx7front::ShortText(name) + ": no such set of limit data");
-            continue;
-        }
-        if (!runs.is_array()) {
-            problems.push_back("limits." + name + ": not an array of [first point, last point, value]");
-            continue;
-        }
-        std::vector<LimitRun>& loaded = backup.limits[static_cast<std::size_t>(set - std::begin(kLimitSets))].emplace();
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const Json& run = runs[i];
-            const std::string label = "limits." + name + "[" + std::to_string(i) + "]";
-            if (!run.is_array() || run.size() != 3) {
-                problems.push_back(label + ": not [first point, last point, value]");
-                continue;
-            }
-            const std::optional<uint32_t> first = PointOf(run[0]);
-            const std::optional<uint32_t> last = PointOf(run[1]);
-            if (!first || !last || *first > *last) {
-                problems.push_back(label + ": points " + kvx7front::ShortJson(run[0]) + " to " + kvx7front::ShortJson(run[1]) +
-                                   " are not a range within 1 to 96000");
-                continue;
-            }
-            if (!run[2].is_number() || !kvx7::FormatDecimalText(run[2].get<double>())) {
-                problems.push_back(label + ": " + kvx7front::ShortJson(run[2]) + " is not a value within -999.999999 to 999.999999");
-                continue;
-            }
-            loaded.push_back({*first, *last, kvx7::ToMillionths(run[2].get<double>())});
-        }
-    }
-}
-
 // The contents of a backup file after checking every name, target and value; a file with any
 // problem is refused whole, naming each problem.
 Backup LoadBackup(const std::string& file, std::string_view command) {
     const Json json = ReadJson(file, command);
     std::vector<std::string> problems;
-    int64_t version = 0;
-    if (!json.is_object()) {
-        problems.push_back("the file holds no JSON object");
-    } else {
-        if (!json.contains("format") || !json["format"].is_string() || json["format"].get<std::string>() != kFormat) {
-            problems.push_back("\"format\" is not \"" + std::string(kFormat) + "\"");
-        }
-        if (json.contains("version") && json["version"].is_number_integer()) {
-            version = json["version"].get<int64_t>();
-        }
-        if (version != 1 && version != 2) {
-            problems.push_back("\"version\" is not 1 or 2");
-        }
-        if (!json.contains("settings") || !json["settings"].is_object()) {
-            problems.push_back("\"settings\" is not an object");
-        }
-        if (version == 1) {
-            for (const char* key : {"memories", "limits"}) {
-                if (json.contains(key)) {
-                    problems.push_back("\"" + std::string(key) + "\" needs version 2");
-                }
-            }
-        }
-    }
-    Backup backup;
-    if (problems.empty()) {
-        const bool memories = json.contains("memories");
-        LoadSettings(json["settings"], "", memories ? Scope::KeptOnce : Scope::Any, backup.settings, problems);
-        if (memories && !json["memories"].is_object()) {
-            problems.push_back("\"memories\" is not an object");
-        } else if (memories) {
-            for (uint32_t memory = 0; memory < kMemories; ++memory) {
-                const std::string key = std::to_string(memory);
-                if (json["memories"].contains(key)) {
-                    const Json& settings = json["memories"][key];
-                    if (!settings.is_object()) {
-                        problems.push_back("memories." + key + ": not an object of settings");
-                        continue;
-                    }
-                    LoadSettings(settings, "memories." + key + ".", Scope::PerMemory, backup.memories.emplace_back(memory, std::vector<Saved>{}).second,
-                                 problems);
-                }
-            }
-            for (const auto& [key, settings] : json["memories"].items()) {
-                if (key.size() > 2 || key.empty() || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-                    (key.size() == 2 && key[0] == '0') ||
-                    std::stoul(key) >= kMemories) {
-                    const std::string shown = kvx7front::ShortText(key);
-                    problems.push_back("memories." + shown + ": no setting memory '" + shown + "' (0 to 15)");
-                }
-            }
-            if (json.contains("memory")) {
-                const Json& memory = json["memory"];
-                if (!memory.is_number_integer() || memory.get<int64_t>() < 0 || memory.get<int64_t>() >= kMemories) {
-                    problems.push_back("\"memory\" is not a setting memory 0 to 15");
-                } else {
-                    backup.memory = static_cast<uint32_t>(memory.get<int64_t>());
-                }
-            }
-        }
-        if (json.contains("limits")) {
-            LoadLimits(json["limits"], backup, problems);
-        }
-    }
+    Backup backup = kvx7front::backup::Read(json, ValueFromJson, problems);
     if (!problems.empty()) {
         std::string message = file + " is not a backup this tool can use; nothing was sent:";
         for (const std::string& problem : problems) {
@@ -361,31 +145,10 @@ std::string Label(std::optional<uint32_t> memory, const Saved& saved) {
 }
 
 Json SettingsJson(kvx7::Controller& controller, Scope scope, const std::string& command, std::optional<uint32_t> memory, std::size_t& values) {
-    Json settings = Json::object();
-    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-        if (!entry.backup || !InScope(entry, scope)) {
-            continue;
-        }
-        for (const kvx7::Target target : kvx7::TargetsOf(entry.target)) {
-            const std::string operation = command + " " + Label(memory, {&entry, target, {}});
-            const Json value = ValueToJson(ReadValue(controller, entry, target, operation));
-            if (entry.target == kvx7::TargetKind::None) {
-                settings[std::string(entry.name())] = value;
-            } else {
-                settings[std::string(entry.name())][std::string(kvx7::TargetKey(target))] = value;
-            }
-            ++values;
-        }
-    }
-    return settings;
-}
-
-Json RunsJson(const std::vector<LimitRun>& runs) {
-    Json json = Json::array();
-    for (const LimitRun& run : runs) {
-        json.push_back({run.first, run.last, FromMillionths(run.millionths)});
-    }
-    return json;
+    return kvx7front::backup::WriteSettings(scope, [&](const kvx7::Entry& entry, kvx7::Target target) {
+        ++values;
+        return ValueToJson(ReadValue(controller, entry, target, command + " " + Label(memory, {&entry, target, {}})));
+    });
 }
 
 }  // namespace
@@ -408,12 +171,7 @@ std::vector<int64_t> ReadLimitData(kvx7::Controller& controller, const kvx7::Lim
 int RunBackup(const Context& context, const std::string& file, const BackupOptions& options) {
     kvx7::Controller controller = OpenController(context.selection, context.link);
     ActiveMemory active(controller, "backup");
-    Json json = {{"format", kFormat},
-                 {"version", kVersion},
-                 {"library", LibraryVersion()},
-                 {"serial", controller.serial()},
-                 {"memory", active.original()},
-                 {"settings", Json::object()}};
+    Json json = kvx7front::backup::NewFile(LibraryVersion(), controller.serial(), active.original());
     std::size_t values = 0;
     std::size_t settings = 0;
     Json memories = Json::array();

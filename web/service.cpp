@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backup_format.h"
 #include "json_forms.h"
 
 namespace kvx7web {
@@ -450,83 +451,22 @@ const LimitSet& LimitSetOf(std::string_view name, const std::string& operation) 
     Refuse(404, operation, "no set of limit data named '" + ShortText(name) + "'");
 }
 
-// ---- Backup files (kvx7ctl's format) ---------------------------------------------------------------------
-constexpr std::string_view kBackupFormat = "kvx7ctl-backup";
-
-struct Saved {
-    const kvx7::Entry* entry;
-    kvx7::Target target;
-    kvx7::Value value;
-};
+// ---- Backup files (kvx7ctl's format, frontend/backup_format.h) -----------------------------------------
+using kvx7front::backup::Saved;
 
 // The settings of a backup file, checked whole; the problems found, each naming its place.
 std::vector<Saved> LoadBackup(const Json& file, std::vector<std::string>& problems) {
-    std::vector<Saved> saved;
-    if (!file.is_object()) {
-        problems.push_back("the file is not a JSON object");
-        return saved;
-    }
-    if (!file.contains("format") || file["format"] != kBackupFormat) {
-        problems.push_back("\"format\" is not \"" + std::string(kBackupFormat) + "\"");
-    }
-    const Json* version = file.contains("version") ? &file["version"] : nullptr;
-    if (version == nullptr || !version->is_number_integer() || (version->get<int64_t>() != 1 && version->get<int64_t>() != 2)) {
-        problems.push_back("\"version\" is not 1 or 2");
-    }
+    // Values keep the page's names and texts ("out-span OUT1: a decimal number is needed ...").
+    const auto place = [](const std::string&, const kvx7::Entry& entry, kvx7::Target target) { return Label(entry, target); };
+    kvx7front::backup::Contents contents = kvx7front::backup::Read(file, ValueFromJson, problems, place);
+    // The page restores the active memory alone; a file of all memories or limit data is read
+    // whole by kvx7ctl, not in part here.
     for (const char* key : {"memories", "limits"}) {
-        if (file.contains(key)) {
+        if (file.is_object() && file.contains(key)) {
             problems.push_back("\"" + std::string(key) + "\": kvx7-web restores the active memory's settings only; restore this file with kvx7ctl");
         }
     }
-    if (!file.contains("settings") || !file["settings"].is_object()) {
-        problems.push_back("\"settings\" is not an object");
-        return saved;
-    }
-    const Json& settings = file["settings"];
-    for (const auto& [name, value] : settings.items()) {
-        const kvx7::Entry* entry = kvx7::FindEntry(name);
-        if (entry == nullptr || entry->name() != name) {
-            problems.push_back(ShortText(name) + ": no such setting");
-        } else if (!entry->backup) {
-            problems.push_back(name + ": not a setting that backups keep");
-        }
-    }
-    // In the order of the catalogue, as kvx7ctl restores.
-    for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-        const std::string name(entry.name());
-        if (!entry.backup || !settings.contains(name)) {
-            continue;
-        }
-        const Json& value = settings[name];
-        std::vector<std::pair<kvx7::Target, const Json*>> values;
-        if (entry.target == kvx7::TargetKind::None) {
-            values.emplace_back(kvx7::kWhole, &value);
-        } else if (!value.is_object()) {
-            problems.push_back(name + ": an object of targets is needed (" +
-                               (entry.target == kvx7::TargetKind::Head ? "\"A\", \"B\"" : "\"1\", \"2\"") + ")");
-            continue;
-        } else {
-            for (const auto& [key, each] : value.items()) {
-                const kvx7::Target* target = kvx7::FindTarget(entry.target, key);
-                if (target == nullptr || kvx7::TargetKey(*target) != key) {
-                    problems.push_back(name + "." + ShortText(key) + ": no such target");
-                } else {
-                    values.emplace_back(*target, &each);
-                }
-            }
-            std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first.selector < b.first.selector; });
-        }
-        for (const auto& [target, json] : values) {
-            std::string problem;
-            const std::optional<kvx7::Value> checked = ValueFromJson(entry, *json, problem);
-            if (!checked) {
-                problems.push_back(Label(entry, target) + ": " + problem);
-            } else {
-                saved.push_back({&entry, target, *checked});
-            }
-        }
-    }
-    return saved;
+    return std::move(contents.settings);
 }
 
 struct Difference {
@@ -916,17 +856,11 @@ Response PutLimits(Context& context) {
 
 Response GetBackup(Context& context) {
     Json file = OnController(*context.worker, "backup", [&](kvx7::Controller& controller) {
-        Json settings = Json::object();
-        for (const kvx7::Entry& entry : kvx7::Catalogue()) {
-            if (!entry.backup) {
-                continue;
-            }
-            for (const kvx7::Target& target : kvx7::TargetsOf(entry.target)) {
-                Place(settings, entry, target, ValueJson(controller.read(entry, target)));
-            }
-        }
-        return Json{{"format", kBackupFormat}, {"version", 1}, {"library", ""}, {"serial", controller.serial()},
-                    {"memory", controller.activeMemory()}, {"settings", settings}};
+        Json head = kvx7front::backup::NewFile("", controller.serial(), controller.activeMemory());
+        head["settings"] = kvx7front::backup::WriteSettings(kvx7front::backup::Scope::Any, [&](const kvx7::Entry& entry, kvx7::Target target) {
+            return ValueJson(controller.read(entry, target));
+        });
+        return head;
     });
     file["library"] = LibraryVersion();
     Response response;

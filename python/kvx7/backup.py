@@ -2,13 +2,13 @@
 
 The file::
 
-    {"format": "kvx7ctl-backup", "version": 1, "library": "2.30.2.2", "serial": "SIM00001",
+    {"format": "kvx7ctl-backup", "version": 2, "library": "2.30.2.2", "serial": "SIM00001",
      "memory": 0,
      "settings": {"head-setup-mode": {"A": 0, "B": 0}, "out-span": {"1": 1.0, "2": 1.0},
                   "cmn-sampling-cycle": 2, ...}}
 
 A setting of a head or an output maps ``"A"``/``"B"`` or ``"1"``/``"2"`` to its value; the
-others hold the value itself. Version 2 adds, when asked for:
+others hold the value itself. Version 1 holds no more; version 2 adds, when asked for:
 
 - ``"memories"`` (all 16 setting memories): ``"settings"`` then holds the settings the
   controller keeps once (its system unit: ``sys-...``, ``buffer-self-stop``, the judge count
@@ -17,7 +17,8 @@ others hold the value itself. Version 2 adds, when asked for:
 - ``"limits"``: each set of per-point limit data as runs ``[first point, last point, value]``
   of equal values.
 
-A backup of the active memory alone is written as version 1, which every kvx7ctl reads.
+Every backup is written as version 2, as kvx7ctl and kvx7-web write it; both versions are
+read (docs/backup-format.md).
 ``"library"`` and ``"serial"`` are for people; a restore takes the settings in any number and
 order, checks the whole file first (refused with nothing sent) and writes in the order of the
 catalogue.
@@ -40,6 +41,7 @@ from .controller import LIMIT_SETS, Controller, library_version
 from .errors import Error
 
 FORMAT = "kvx7ctl-backup"
+VERSION = 2  # what is written; versions 1 and 2 are read
 MEMORIES = 16
 LIMIT_POINTS = 96000
 LIMIT_CHUNK = 1000
@@ -333,7 +335,7 @@ def backup(controller: Controller, path: Any = None, *, memories: str = "active"
         original = controller.active_memory()
         document: Dict[str, Any] = {
             "format": FORMAT,
-            "version": 2 if memories == "all" or limits else 1,
+            "version": VERSION,
             "library": library_version(),
             "serial": controller.serial,
             "memory": original,

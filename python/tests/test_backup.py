@@ -4,6 +4,7 @@ the limit data, files refused whole with nothing sent, and restores that fail pa
 from __future__ import annotations
 
 import copy
+import importlib
 import json
 
 import numpy as np
@@ -38,7 +39,7 @@ def test_active_memory_backup_restores_onto_another_controller(pair, tmp_path):
     path = tmp_path / "a.json"
     saved = a.backup(path)
     assert json.loads(path.read_text()) == saved and path.read_text().endswith("}\n")
-    assert (saved["format"], saved["version"], saved["serial"], saved["memory"]) == ("kvx7ctl-backup", 1, a.serial, 0)
+    assert (saved["format"], saved["version"], saved["serial"], saved["memory"]) == ("kvx7ctl-backup", 2, a.serial, 0)
     assert saved["library"] == kvx7.library_version()
     assert saved["settings"]["out-span"] == {"1": 2.5, "2": 1.0}
     assert saved["settings"]["head-laser-off"] == {"A": 0, "B": 1}
@@ -242,3 +243,57 @@ def test_a_file_that_is_not_utf8_is_a_bad_backup(ctl, tmp_path):
     with pytest.raises(kvx7.BackupError, match="not UTF-8 text"):
         ctl.restore(path)
     assert frames(ctl.serial) == []
+
+
+# ---- kvx7ctl and this package read a file alike --------------------------------------------------
+
+
+def kvx7ctl_problems(tmp_path, document):
+    """kvx7ctl restore's problems with a file, which it names before looking for a controller."""
+    import os
+    import subprocess
+
+    program = os.environ.get("KVX7CTL")
+    if not program:
+        pytest.skip("KVX7CTL does not name kvx7ctl")
+    path = tmp_path / "file.json"
+    path.write_text(json.dumps(document))
+    environment = {key: value for key, value in os.environ.items() if key not in ("FTD2XX_VIRTUAL", "FTD2XX_TRACE")}
+    ran = subprocess.run([program, "--json", "restore", str(path)], env=environment, capture_output=True, text=True, timeout=60)
+    return ran.returncode, json.loads(ran.stderr.strip().splitlines()[-1]).get("problems")
+
+
+@pytest.mark.parametrize("edit, problem", BAD_FILES, ids=[row[1] for row in BAD_FILES])
+def test_kvx7ctl_names_the_same_problems(tmp_path, edit, problem):
+    document = changed(edit)
+    with pytest.raises(kvx7.BackupError) as refused:
+        importlib.import_module("kvx7.backup").check(document)
+    code, problems = kvx7ctl_problems(tmp_path, document)
+    assert problems == refused.value.problems, "the same problems, in the same order"
+    assert problem in problems
+
+
+def test_kvx7ctl_takes_a_file_this_package_writes(ctl, tmp_path):
+    ctl.set("out-span", 4.5, out=2)
+    written = ctl.backup(memories="all", limits=True)
+    assert written["version"] == 2
+    code, problems = kvx7ctl_problems(tmp_path, written)
+    # Past the file: what stops it is that no controller is listed, not the file.
+    assert problems is None and code != 0
+    spoiled = copy.deepcopy(written)
+    spoiled["settings"]["out-spam"] = 1
+    assert kvx7ctl_problems(tmp_path, spoiled)[1] == ["out-spam: no such setting"]
+
+
+def test_the_schema_in_docs_names_what_is_written(ctl):
+    import pathlib
+
+    schema_file = pathlib.Path(__file__).resolve().parents[2] / "docs" / "backup.schema.json"
+    if not schema_file.exists():
+        pytest.skip("the source tree's docs are not beside the tests")
+    schema = json.loads(schema_file.read_text())
+    written = ctl.backup(memories="all", limits=True)
+    assert set(schema["required"]) <= set(written) <= set(schema["properties"])
+    assert written["version"] in schema["properties"]["version"]["enum"] and written["version"] == max(schema["properties"]["version"]["enum"])
+    assert set(written["limits"]) == set(schema["properties"]["limits"]["propertyNames"]["enum"])
+    assert set(written["memories"]) == {str(m) for m in range(16)}

@@ -511,6 +511,27 @@ TEST(Restore, ReadsAFileFromStandardInput) {
     EXPECT_EQ(outcome.out, "SIM00001: 1 value written\n");
 }
 
+// kvx7-web and the Python package write version 2 with no "memories": the active memory's
+// settings. Keys a reader does not know at the top level ("note") are for people and are let be.
+TEST(Restore, TakesTheFilesKvx7WebAndPythonWrite) {
+    struct Case {
+        std::string file;
+        std::string out;
+    };
+    const Case cases[] = {
+        {R"({"format": "kvx7ctl-backup", "version": 2, "library": "", "serial": "SIM00009", "memory": 3,
+             "settings": {"out-span": {"1": 2.5, "2": 9.5}, "cmn-sampling-cycle": 4}})",
+         "SIM00001: 3 values written\n"},
+        {R"({"format": "kvx7ctl-backup", "version": 2, "note": {"by": "hand"}, "settings": {"head-laser-off": {"B": 1}}})",
+         "SIM00001: 1 value written\n"},
+    };
+    for (const Case& each : cases) {
+        const Outcome outcome = RunTool({"--sim", "restore", "-"}, {}, each.file);
+        EXPECT_EQ(outcome.exitCode, 0) << each.file << "\n" << outcome.err;
+        EXPECT_EQ(outcome.out, each.out) << each.file;
+    }
+}
+
 TEST(Restore, ReportsEachSettingThatFailedAndExitsWithFive) {
     TempFolder folder;
     const std::string saved = folder / "fresh.json";

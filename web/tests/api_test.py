@@ -260,6 +260,48 @@ class Api(unittest.TestCase):
         read = self.get(api(B, "/limits/buffer-lower-limit2-data?from=9&to=12"))
         self.assertEqual(read["values"][1:4], [1.25, -2.5, 999.999999])
 
+    def test_kvx7ctl_and_the_service_read_a_backup_alike(self):
+        program = os.environ.get("KVX7CTL")
+        if not program:
+            self.skipTest("KVX7CTL does not name kvx7ctl")
+
+        def kvx7ctl_problems(document):
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "file.json")
+                with open(path, "w", encoding="utf-8") as file:
+                    json.dump(document, file)
+                environment = {key: value for key, value in os.environ.items() if key not in ("FTD2XX_VIRTUAL", "FTD2XX_TRACE")}
+                ran = subprocess.run([program, "--json", "restore", path], env=environment, capture_output=True, text=True, timeout=60)
+            return json.loads(ran.stderr.strip().splitlines()[-1]).get("problems")
+
+        # What the service writes kvx7ctl takes (past the file, it finds no controller).
+        status, _, text = self.service.request("GET", api(A, "/backup"))
+        self.assertEqual(status, 200)
+        written = json.loads(text)
+        self.assertEqual(written["version"], 2)
+        self.assertIsNone(kvx7ctl_problems(written))
+        # Bad files: the same problems, in the same words and order (a value's problem keeps the
+        # page's wording, "out-span OUT1: a decimal number is needed ...", so none is here).
+        def file(version=2, **settings):
+            return {"format": "kvx7ctl-backup", "version": version, "settings": settings}
+        cases = [
+            ({"format": "other", "version": 1, "settings": {}}, '"format" is not "kvx7ctl-backup"'),
+            ({"format": "kvx7ctl-backup", "version": 3, "settings": {}}, '"version" is not 1 or 2'),
+            ([1], "the file holds no JSON object"),
+            (file(**{"out-span": {"3": 1.0}}), "out-span.3: no output '3'"),
+            (file(**{"head-laser-off": {"a": 1}}), "head-laser-off.a: no head 'a'"),
+            (file(**{"out-span": 2.0}), "out-span: not an object of outputs 1, 2"),
+            (file(**{"measure-value": {"1": 0}}), "measure-value: not a setting that backups hold (it is read-only)"),
+            (file(**{"out-spam": 1}), "out-spam: no such setting"),
+            (file(1, **{"cmn-sampling-cycle": 1}) | {"memories": {}}, '"memories" needs version 2'),
+        ]
+        for document, problem in cases:
+            with self.subTest(problem=problem):
+                status, reply = self.service.json("POST", api(A, "/restore/preview"), document)
+                self.assertEqual(status, 400, reply)
+                self.assertIn(problem, reply["problems"])
+                self.assertEqual([p for p in reply["problems"] if "restore this file with kvx7ctl" not in p], kvx7ctl_problems(document))
+
     def test_backup_preview_and_restore_onto_another_controller(self):
         self.send("PUT", api(A, "/settings/out-span"), {"target": "1", "value": 3.25})
         self.send("PUT", api(A, "/settings/cmn-off-daley"), {"value": 2})
@@ -267,7 +309,7 @@ class Api(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertIn("attachment", headers["content-disposition"])
         backup = json.loads(text)
-        self.assertEqual((backup["format"], backup["version"], backup["serial"]), ("kvx7ctl-backup", 1, A))
+        self.assertEqual((backup["format"], backup["version"], backup["serial"]), ("kvx7ctl-backup", 2, A))
         self.assertEqual(backup["settings"]["out-span"]["1"], 3.25)
         self.send("PUT", api(B, "/settings/out-span"), {"target": "1", "value": 1.0})
         self.send("PUT", api(B, "/settings/cmn-off-daley"), {"value": 0})
