@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 // The reply that the next request gets.
 void InstantDriverSetReply(std::string bytes);

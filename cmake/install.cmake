@@ -67,9 +67,7 @@ install(FILES ${CMAKE_BINARY_DIR}/KVX7Config.cmake ${CMAKE_BINARY_DIR}/KVX7Confi
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/reference.md ${PROJECT_SOURCE_DIR}/docs/catalogue.json
   DESTINATION ${KVX7_DOC_DIR})
-if(EXISTS ${PROJECT_SOURCE_DIR}/cli/README.md)
-  install(FILES ${PROJECT_SOURCE_DIR}/cli/README.md DESTINATION ${KVX7_DOC_DIR} RENAME kvx7ctl.md)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/cli/README.md DESTINATION ${KVX7_DOC_DIR} RENAME kvx7ctl.md)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/c_host.c
   ${PROJECT_SOURCE_DIR}/examples/cpp_host.cpp ${PROJECT_SOURCE_DIR}/examples/c_dynamic_host.c
   DESTINATION ${KVX7_DOC_DIR}/examples)

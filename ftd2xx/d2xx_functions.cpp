@@ -11,7 +11,7 @@
 
 #include "device_list.h"
 #include "frame_trace.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "open_failure.h"
 #include "port.h"
 

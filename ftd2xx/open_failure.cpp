@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace ftd2xx {
 namespace {

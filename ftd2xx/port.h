@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace ftd2xx {
 

@@ -5,7 +5,7 @@
 
 #include "KVX7_DLL64.h"
 #include "api/version_info.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "link/heap.h"
 #include "link/line_step.h"
 #include "link/result.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace kvx7 {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "KVX7_DLL64.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace kvx7 {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "KVX7_DLL64.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "link/line_step.h"
 #include "link/result.h"
 #include "link/trace.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "KVX7_DLL64.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "link/reply.h"
 #include "link/trace.h"
 

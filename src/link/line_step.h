@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace kvx7 {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 namespace kvx7 {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "open_failure.h"
 
 #if defined(FTD2XX_SERIAL_PORTS)

@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "link/d2xx.h"
+#include "d2xx.h"
 
 #if defined(_WIN32)
 #if defined(FAKE_D2XX_SHARED_BUILD)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "KVX7_DLL64.h"
-#include "link/d2xx.h"
+#include "d2xx.h"
 #include "serial/simulator_process.h"
 
 namespace kvx7::test {

@@ -5,7 +5,7 @@
 // Every child ends with its test: on Linux both are started by serial/child_process.h, which
 // sees that none outlives it. On Windows the tests run under wine and start kvx7ctl.exe
 // directly; kvx7-sim and pseudo-terminals are Linux only, so there Simulator never starts and
-// the suites that need it are left out (tests/cli/CMakeLists.txt).
+// the suites that need it are left out (cli/tests/CMakeLists.txt).
 #ifndef KVX7_TESTS_CLI_TOOL_PROCESS_H
 #define KVX7_TESTS_CLI_TOOL_PROCESS_H
 

@@ -1,8 +1,8 @@
 // The D2XX driver interface that the library imports by name from the `ftd2xx` shared
 // library (libftd2xx.so, ftd2xx.dll). Only what the library and our own drivers use is
 // declared: the types, the status and flag values, and the eleven functions.
-#ifndef KVX7_LINK_D2XX_H
-#define KVX7_LINK_D2XX_H
+#ifndef KVX7_D2XX_H
+#define KVX7_D2XX_H
 
 #include <stdint.h>
 
@@ -68,4 +68,4 @@ FTD2XX_API FT_STATUS FT_Read(FT_HANDLE ftHandle, void *lpBuffer, uint32_t dwByte
 }
 #endif
 
-#endif  // KVX7_LINK_D2XX_H
+#endif  // KVX7_D2XX_H
