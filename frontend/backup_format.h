@@ -144,7 +144,10 @@ inline void LoadLimits(const Json& limits, Contents& contents, std::vector<std::
         return;
     }
     const auto& sets = kvx7::kLimitDataSets;
-    for (const auto& [name, runs] : limits.items()) {
+    for (const auto& item : limits.items()) {
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+        const std::string& name = item.key();
+        const Json& runs = item.value();
         const auto set = std::find_if(std::begin(sets), std::end(sets), [&](const kvx7::LimitDataSet& row) { return row.name == name; });
         if (set == std::end(sets)) {
             problems.push_back("limits." + ShortText(name) + ": no such set of limit data");
