@@ -154,7 +154,7 @@ def dotnet(table):
 
 TARGETS = (
     ("include/kvx7/error.hpp", "// ", cxx),
-    ("python/kvx7/errors.py", "# ", python),
+    ("bindings/python/kvx7/errors.py", "# ", python),
     ("bindings/dotnet/src/Kvx7Exception.cs", "// ", dotnet),
 )
 

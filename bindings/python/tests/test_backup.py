@@ -288,7 +288,7 @@ def test_kvx7ctl_takes_a_file_this_package_writes(ctl, tmp_path):
 def test_the_schema_in_docs_names_what_is_written(ctl):
     import pathlib
 
-    schema_file = pathlib.Path(__file__).resolve().parents[2] / "docs" / "backup.schema.json"
+    schema_file = pathlib.Path(__file__).resolve().parents[3] / "docs" / "backup.schema.json"
     if not schema_file.exists():
         pytest.skip("the source tree's docs are not beside the tests")
     schema = json.loads(schema_file.read_text())

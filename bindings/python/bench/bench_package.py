@@ -56,7 +56,7 @@ def main() -> int:
         return 2
     build = Path(arguments[0]).resolve()
     reads, fetches, rounds, best_of = (1, 1, 1, 1) if quick else (READS, FETCHES, ROUNDS, 5)
-    reference = build / "python" / "kvx7_python_reference"
+    reference = build / "bindings" / "python" / "kvx7_python_reference"
     simulator_program = build / "sim" / "kvx7-sim"
     os.environ["KVX7_LIBRARY"] = str(build / "src" / "libKVX7_DLL64.so")
     for variable in ("FTD2XX_VIRTUAL", "FTD2XX_PORTS", "FTD2XX_TRACE"):

@@ -20,7 +20,7 @@ from typing import Iterator, List
 import pytest
 
 HERE = Path(__file__).resolve().parent
-SOURCE_ROOT = HERE.parent.parent
+SOURCE_ROOT = HERE.parents[2]
 if os.environ.get("KVX7_TEST_INSTALLED") != "1":
     sys.path.insert(0, str(HERE.parent))
 

@@ -1,4 +1,4 @@
-// The C and C++ sides of the Python package's benchmarks (python/bench/bench_package.py), the
+// The C and C++ sides of the Python package's benchmarks (bindings/python/bench/bench_package.py), the
 // same work the package does, timed the same way (the best of several runs):
 //   kvx7_python_reference read SERIAL COUNT    COUNT reads of out-average-times OUT1 through
 //                                              the C export; prints microseconds a read

@@ -17,7 +17,7 @@ import pytest
 
 from conftest import SOURCE_ROOT
 
-PACKAGE = SOURCE_ROOT / "python"
+PACKAGE = SOURCE_ROOT / "bindings" / "python"
 VERSION = re.search(r'^version = "(.*)"$', (PACKAGE / "pyproject.toml").read_text(), re.M).group(1)
 
 
