@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "catalogue_json.h"
 #include "commands.h"
 #include "failure.h"
 #include "text_table.h"
@@ -57,25 +58,6 @@ std::vector<Target> ChosenTargets(const Entry& entry, const TargetOptions& optio
     return {all.begin(), all.end()};
 }
 
-// A limit as a JSON number: whole numbers as integers, decimals rounded to what the row keeps.
-Json LimitJson(const Entry& entry, double limit) {
-    if (entry.type == kvx7::ValueType::Decimal) {
-        return static_cast<double>(kvx7::ToMillionths(limit)) / 1e6;
-    }
-    return static_cast<uint64_t>(limit);
-}
-
-// "values": {"0": "automatic", ...}, only where the controller documents what values mean.
-void AddMeanings(Json& json, std::span<const kvx7::ValueMeaning> meanings) {
-    if (meanings.empty()) {
-        return;
-    }
-    json["values"] = Json::object();
-    for (const kvx7::ValueMeaning& meaning : meanings) {
-        json["values"][std::to_string(meaning.value)] = meaning.meaning;
-    }
-}
-
 // The VALUES column of the listing: "0=automatic; 1=fixed level 1; ...", the memory copy's
 // with the part named ("what: 0=...").
 std::string MeaningsText(const Entry& entry) {
@@ -129,45 +111,6 @@ void PrintTable(const Context& context, const std::vector<Reading>& readings, co
         table.Add({std::string(reading.entry->name()), std::string(kvx7::TargetLabel(reading.target)), std::move(value)});
     }
     table.Print(std::cout);
-}
-
-// One catalogue row as data, for front ends that cannot include the C++ catalogue. The words
-// are the catalogue's own (FamilyWord, TargetWord, AccessWord, ValueTypeWord, ShapeWord).
-Json EntryJson(const Entry& entry) {
-    Json row = {{"name", entry.name()},
-                {"export", entry.exportName},
-                {"family", kvx7::FamilyWord(entry.family)},
-                {"shape", kvx7::ShapeWord(entry.shape)},
-                {"target", kvx7::TargetWord(entry.target)},
-                {"targets", Json::array()},
-                {"access", kvx7::AccessWord(entry.access)},
-                {"type", kvx7::ValueTypeWord(entry.type)}};
-    if (entry.target != TargetKind::None) {
-        for (const Target& target : kvx7::TargetsOf(entry.target)) {
-            row["targets"].push_back(kvx7::TargetKey(target));
-        }
-    }
-    if (entry.type == kvx7::ValueType::Decimal) {
-        row["decimals"] = entry.decimals;
-    }
-    if (entry.type == kvx7::ValueType::MemoryCopy) {
-        row["parts"] = Json::array();
-        for (const kvx7::MemoryCopyPart& part : kvx7::kMemoryCopyParts) {
-            Json partJson = {{"name", part.name}, {"min", part.minimum}, {"max", part.maximum}};
-            AddMeanings(partJson, kvx7::MeaningsOf(entry, part.name));
-            row["parts"].push_back(std::move(partJson));
-        }
-    } else {
-        row["min"] = LimitJson(entry, entry.minimum);
-        row["max"] = LimitJson(entry, entry.maximum);
-        AddMeanings(row, kvx7::MeaningsOf(entry));
-    }
-    row["backup"] = entry.backup;
-    const auto code = [](std::string_view text) { return text.empty() ? Json() : Json(text); };
-    row["read-code"] = code(entry.readCode);
-    row["write-code"] = code(entry.writeCode);
-    row["unit-code"] = entry.unit == '\0' ? Json() : Json(std::string(1, entry.unit));
-    return row;
 }
 
 }  // namespace
@@ -227,11 +170,7 @@ int RunInfo(const Context& context) {
 
 int RunSettings(const Context& context) {
     if (context.json) {
-        Json json = {{"format", "kvx7-catalogue"}, {"version", 2}, {"entries", Json::array()}};
-        for (const Entry& entry : kvx7::Catalogue()) {
-            json["entries"].push_back(EntryJson(entry));
-        }
-        std::cout << json.dump(2) << '\n';
+        std::cout << kvx7front::CatalogueText();
         return kExitSuccess;
     }
     TextTable table({"NAME", "TARGET", "ACCESS", "KIND", "RANGE", "BACKUP", "EXPORT", "VALUES"});

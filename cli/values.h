@@ -1,6 +1,6 @@
 // Values of the settings as the tool's users write them, on the command line and in backup
-// files: parsed and checked against a row's limits before anything is sent, and given back as
-// JSON. Formatting for people and the limits' text come from kvx7/values.hpp.
+// files: parsed and checked against a row's limits before anything is sent (by the front ends'
+// shared reader), and given back as JSON. Formatting for people and the limits' text come from kvx7/values.hpp.
 #ifndef KVX7CTL_VALUES_H
 #define KVX7CTL_VALUES_H
 
@@ -9,18 +9,17 @@
 #include <string_view>
 
 #include "json_reading.h"
+#include "value_reading.h"
 #include "kvx7/kvx7.hpp"
 
 namespace kvx7ctl {
 
 using Json = kvx7front::Json;
 
-// The value a text gives for a row, within its limits; otherwise nothing, and problem says why,
-// naming the limits: "'abc' is not a number", "'1.5' is not a whole number", "'17' is outside
-// 0 to 16".
-std::optional<kvx7::Value> ParseValue(const kvx7::Entry& entry, std::string_view text, std::string& problem);
-// The same for a JSON value (a number; integer rows take whole numbers only).
-std::optional<kvx7::Value> ValueFromJson(const kvx7::Entry& entry, const Json& json, std::string& problem);
+// The value a text or a JSON value gives for a row, within its limits, and the words of the
+// problem when it does not (frontend/value_reading.h, shared with kvx7-web).
+using kvx7front::ParseValue;
+using kvx7front::ValueFromJson;
 
 // Integers as numbers, decimals rounded to the millionth, a memory copy as [FROM, TO, WHAT].
 Json ValueToJson(const kvx7::Value& value);

@@ -1,10 +1,6 @@
 // kvx7-web: the commissioning page. Serves the controllers it owns (chosen as kvx7ctl chooses
 // them) through a JSON API and a page built into the program, on 127.0.0.1 unless told
 // otherwise; any other address needs an access token.
-#ifndef _WIN32
-#include <unistd.h>  // gethostname; Winsock's on Windows, through httplib.h
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -357,8 +353,8 @@ int main(int argc, char** argv) {
             broker.prefix += '/';
         }
         if (broker.clientId.empty()) {
-            char name[256] = {};
-            broker.clientId = std::string("kvx7-web-") + (::gethostname(name, sizeof name - 1) == 0 ? name : "host");
+            const std::string host = kvx7web::platform::HostName();
+            broker.clientId = "kvx7-web-" + (host.empty() ? std::string("host") : host);
         }
         broker.v5 = options.mqttVersion == "5";
         if (app.count("--mqtt-expiry") > 0 && !broker.v5) {
@@ -449,9 +445,8 @@ int main(int argc, char** argv) {
     if (!wildcard) {
         security.hosts.push_back(options.listen.find(':') != std::string::npos ? "[" + options.listen + "]" : options.listen);
     } else {
-        char name[256] = {};
-        if (::gethostname(name, sizeof name - 1) == 0) {
-            security.hosts.emplace_back(name);
+        if (std::string host = kvx7web::platform::HostName(); !host.empty()) {
+            security.hosts.push_back(std::move(host));
         }
         // "::" takes IPv4 as well (the system's default dual stack); 0.0.0.0 IPv4 only.
         for (const std::string& address : kvx7web::platform::OwnAddresses()) {

@@ -23,6 +23,7 @@
 
 #include "broker_rules.h"
 #include "json_forms.h"
+#include "reconnection.h"
 
 namespace kvx7web {
 
@@ -30,15 +31,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reconnects wait this long at first, twice as long after every failure, up to the most.
-constexpr std::chrono::milliseconds kFirstBackoff{250};
-constexpr std::chrono::milliseconds kMostBackoff{8000};
 // How long a clean stop waits for the broker to take the offline state.
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
-// A connection the broker closes sooner than this after taking it does not count as one that
-// worked: the backoff goes on growing (the broker closes it so when another client connects
-// with the same client id, and the two would otherwise take it from each other for ever).
-constexpr std::chrono::seconds kSteady{5};
 
 double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
@@ -540,10 +534,8 @@ void MqttController::sleepFor(std::chrono::milliseconds wait) {
 }
 
 void MqttController::network() {
-    std::chrono::milliseconds backoff = kFirstBackoff;
+    Reconnection reconnection;
     bool socketUp = false;
-    std::optional<Clock::time_point> acceptedAt;
-    int shortOnes = 0;  // connections in a row the broker closed soon after taking them
     const std::string where = (options_.tls ? "mqtts://" : "mqtt://") + options_.host + ":" + std::to_string(options_.port);
     const auto problem = [&](const std::string& text) {
         if (text != lastProblem_) {
@@ -569,8 +561,7 @@ void MqttController::network() {
             const int rc = everConnected_ ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, options_.host.c_str(), options_.port, options_.keepalive);
             if (rc != MOSQ_ERR_SUCCESS) {
                 problem("cannot connect: " + lostText(rc));
-                sleepFor(backoff);
-                backoff = std::min(backoff * 2, kMostBackoff);
+                sleepFor(reconnection.nextWait());
                 continue;
             }
             everConnected_ = true;  // the library keeps the address for mosquitto_reconnect
@@ -579,13 +570,13 @@ void MqttController::network() {
         const int rc = mosquitto_loop(mosq_, 100, 1);
         const int code = connack_.exchange(-1);
         if (code == 0) {
-            if (!lastProblem_.empty() || backoff > kFirstBackoff) {
+            if (!lastProblem_.empty() || reconnection.retrying()) {
                 Log(serial() + ": connected again to " + where);
             } else {
                 Log(serial() + ": connected to " + where);
             }
             lastProblem_.clear();
-            acceptedAt = Clock::now();
+            reconnection.accepted();
             online();
         } else if (code > 0) {
             problem(RefusalText(code, options_.v5));
@@ -603,24 +594,19 @@ void MqttController::network() {
                 live_ = false;
             }
             if (code <= 0) {
-                const bool soon = acceptedAt && Clock::now() - *acceptedAt < kSteady;
-                shortOnes = soon ? shortOnes + 1 : 0;
-                if (shortOnes >= 2) {
-                    problem("the broker closed the connection soon after taking it (" + Reason(rc) + "): another client may be connected with the client id " +
-                            clientId_ + " (a second kvx7-web with the same --mqtt address?)");
+                const bool wasAccepted = reconnection.wasAccepted();
+                if (reconnection.lost()) {
+                    problem(Reconnection::TakenAwayText(Reason(rc), clientId_));
                 } else {
                     // Before the broker took it (a TLS handshake that failed) it was never there to lose.
-                    problem((acceptedAt ? "the connection was lost: " : "cannot connect: ") + lostText(rc));
+                    problem((wasAccepted ? "the connection was lost: " : "cannot connect: ") + lostText(rc));
                 }
-                if (!soon) {
-                    backoff = kFirstBackoff;
-                }
+            } else {
+                reconnection.ended();
             }
-            acceptedAt.reset();
             mosquitto_disconnect(mosq_);
             socketUp = false;
-            sleepFor(backoff);
-            backoff = std::min(backoff * 2, kMostBackoff);
+            sleepFor(reconnection.nextWait());
         }
     }
     if (socketUp) {

@@ -23,6 +23,10 @@ void WaitForStop();
 // Ends WaitForStop when the server ended by itself.
 void EndWaitForStop();
 
+// The machine's name (gethostname; on Windows, where Winsock gives none, COMPUTERNAME); empty
+// when it has none. Each caller has its own stand-in for an empty one.
+std::string HostName();
+
 // Every address of the machine's interfaces as a Host header names it, IPv6 in brackets (the
 // zone of a link-local one left out, as a browser leaves it out).
 std::vector<std::string> OwnAddresses();

@@ -49,6 +49,11 @@ void WaitForStop() {
 
 void EndWaitForStop() { ::kill(::getpid(), SIGTERM); }
 
+std::string HostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
+}
+
 std::vector<std::string> OwnAddresses() {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) {

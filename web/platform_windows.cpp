@@ -62,6 +62,16 @@ void WaitForStop() {
 
 void EndWaitForStop() { RequestStop(); }
 
+std::string HostName() {
+    // Winsock is started by the HTTP library before main.
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') {
+        return name;
+    }
+    const char* computer = std::getenv("COMPUTERNAME");
+    return computer != nullptr ? computer : "";
+}
+
 std::vector<std::string> OwnAddresses() {
     ULONG size = 16 * 1024;
     std::vector<unsigned char> buffer;

@@ -24,6 +24,7 @@
 
 #include "broker_rules.h"
 #include "json_forms.h"
+#include "reconnection.h"
 #include "sparkplug_b.pb-c.h"
 
 namespace kvx7web {
@@ -201,8 +202,6 @@ namespace {
 namespace sp = sparkplug;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kFirstBackoff{250};
-constexpr std::chrono::milliseconds kMostBackoff{8000};
 constexpr std::chrono::milliseconds kGoodbyeWait{2000};
 // A command larger than this is not read: no write of this service needs a tenth of it.
 constexpr int kMostCommandBytes = 64 * 1024;
@@ -569,7 +568,7 @@ void SparkplugNode::Impl::sleepFor(std::chrono::milliseconds wait) {
 }
 
 void SparkplugNode::Impl::network() {
-    std::chrono::milliseconds backoff = kFirstBackoff;
+    Reconnection reconnection;
     bool socketUp = false;
     bool everConnected = false;
     const std::string where = (broker_.tls ? "mqtts://" : "mqtt://") + broker_.host + ":" + std::to_string(broker_.port);
@@ -595,8 +594,7 @@ void SparkplugNode::Impl::network() {
             const int rc = everConnected ? mosquitto_reconnect(mosq_) : mosquitto_connect(mosq_, broker_.host.c_str(), broker_.port, broker_.keepalive);
             if (rc != MOSQ_ERR_SUCCESS) {
                 problem(std::string("cannot connect: ") + (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc)));
-                sleepFor(backoff);
-                backoff = std::min(backoff * 2, kMostBackoff);
+                sleepFor(reconnection.nextWait());
                 continue;
             }
             everConnected = true;
@@ -607,7 +605,7 @@ void SparkplugNode::Impl::network() {
         if (code == 0) {
             Log("edge node " + options_.group + "/" + options_.node + " connected to " + where);
             lastProblem_.clear();
-            backoff = kFirstBackoff;
+            reconnection.accepted();
             online();
         } else if (code > 0) {
             problem(std::string("the broker refused the connection: ") + mosquitto_connack_string(code));
@@ -640,13 +638,15 @@ void SparkplugNode::Impl::network() {
                 }
             }
             if (!leave && code <= 0) {
-                problem(std::string("the connection was lost: ") + (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc)));
+                const std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+                problem(reconnection.lost() ? Reconnection::TakenAwayText(why, clientId_) : "the connection was lost: " + why);
+            } else {
+                reconnection.ended();
             }
             mosquitto_disconnect(mosq_);
             socketUp = false;
             if (!leave) {
-                sleepFor(backoff);
-                backoff = std::min(backoff * 2, kMostBackoff);
+                sleepFor(reconnection.nextWait());
             }
         }
     }

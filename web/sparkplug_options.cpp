@@ -2,27 +2,13 @@
 // which --sparkplug needs, is refused with the reason).
 #include "sparkplug.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include <cstdlib>
-
 #include <CLI/CLI.hpp>
+
+#include "platform.h"
 
 namespace kvx7web {
 
 namespace {
-
-std::string HostName() {
-#ifdef _WIN32
-    const char* name = std::getenv("COMPUTERNAME");
-    return name != nullptr && name[0] != '\0' ? name : "kvx7-web";
-#else
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0' ? name : "kvx7-web";
-#endif
-}
 
 bool ValidId(const std::string& id) { return !id.empty() && id.find_first_of("/+#") == std::string::npos; }
 
@@ -42,7 +28,9 @@ std::optional<std::string> FinishSparkplugOptions(SparkplugOptions& options) {
     if (slash != std::string::npos) {
         options.node = options.address.substr(slash + 1);
     } else {
-        options.node = HostName();
+        // The host's name, as documented; a machine without one is "kvx7-web".
+        const std::string host = platform::HostName();
+        options.node = host.empty() ? "kvx7-web" : host;
     }
     if (!ValidId(options.group)) {
         return "--sparkplug: the group id '" + options.group + "' must be non-empty, without '/', '+' or '#'";

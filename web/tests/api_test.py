@@ -82,6 +82,20 @@ class Api(unittest.TestCase):
                 for part, other in zip(row.get("parts", []), documented[name].get("parts", [])):
                     self.assertEqual(part.get("values"), other.get("values"))
 
+    def test_catalogue_is_the_document_with_each_rows_range(self):
+        # One writer for docs/catalogue.json, kvx7ctl settings --json and this answer: the same
+        # document, at its version, each row with the text of its limits beside.
+        catalogue = self.get("/api/v1/catalogue")
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "docs", "catalogue.json"), encoding="utf-8") as document:
+            documented = json.load(document)
+        self.assertEqual((catalogue["format"], catalogue["version"]), (documented["format"], documented["version"]))
+        self.assertEqual([{k: v for k, v in row.items() if k != "range"} for row in catalogue["entries"]], documented["entries"])
+        ranges = {row["name"]: row["range"] for row in catalogue["entries"]}
+        for name, expected in [("out-span", "0.1 to 9.999999"), ("cmn-sampling-cycle", "0 to 9"), ("out-average-times", "0 to 16"),
+                               ("exec-mem-copy", "0 to 15, 0 to 15, 0 to 2"), ("head-calib-correct-value-b", "-950.0 to 950.0")]:
+            with self.subTest(name=name):
+                self.assertEqual(ranges[name], expected)
+
     def test_setting_written_and_read_back_by_name_and_target(self):
         cases = [
             ("out-span", "2", 2.5, 2.5),

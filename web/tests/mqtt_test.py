@@ -8,6 +8,7 @@ retained topics of a retired controller cleared."""
 import json
 import os
 import pwd
+import shutil
 import signal
 import socket
 import subprocess
@@ -666,6 +667,20 @@ class Lifecycle(unittest.TestCase):
         finally:
             first.stop()
             second.stop()
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"), "a host name of its own needs root and unshare")
+    def test_machine_without_a_name_gets_the_documented_client_id(self):
+        # In a namespace whose host name is empty, the default client id kvx7-web-HOSTNAME takes
+        # "host" for the name, as when the name cannot be read.
+        nameless = ["unshare", "--uts", "/usr/bin/python3", "-c",
+                    "import ctypes, os, sys; ctypes.CDLL(None).sethostname(b'', 0); os.execv(sys.argv[1], sys.argv[1:])"]
+        service = Service("--sim", A, "--mqtt", f"mqtt://127.0.0.1:{self.broker.port}", prefix=nameless)
+        try:
+            state = wait_until(lambda: (self.subscriber.last(f"kvx7/{A}/state") or {}).get("state") == "online" and self.subscriber.last(f"kvx7/{A}/state"),
+                               what="online")
+            self.assertEqual(state["client"], f"kvx7-web-host-{A}")
+        finally:
+            service.stop()
 
     def test_credentials_in_the_address_refused(self):
         result = subprocess.run([os.environ["KVX7_WEB"], "--sim", "--port", "0", "--mqtt", f"mqtt://user:secret@127.0.0.1:{self.broker.port}"],

@@ -368,6 +368,15 @@ class Lifecycle(unittest.TestCase):
     def bdseq(self, message):
         return {m["name"]: m["value"] for m in message["payload"]["metrics"]}["bdSeq"]
 
+    def test_second_node_with_the_same_client_id_named_in_the_log(self):
+        # Two edge nodes on one --mqtt address share a client id and take the connection from each
+        # other; each says why, as the JSON bridge does, instead of taking it back at once for ever.
+        first = self.start(serials=(A,))
+        second = self.start(serials=(B,))
+        for service in (first, second):
+            line = wait_until(lambda: next((l for l in service.errors if "another client" in l), None), what="the reason logged")
+            self.assertIn("with the client id test-sparkplug", line)
+
     def test_killed_service_leaves_the_death_with_the_birth_bdseq(self):
         # Beside the JSON topics this time: both run.
         service = self.start("--mqtt-rate", "5", serials=(A,), only=False)

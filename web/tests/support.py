@@ -20,16 +20,17 @@ UNDER_WINE = bool(LAUNCHER)
 STOP_SIGNAL = signal.SIGINT if UNDER_WINE else signal.SIGTERM
 
 
-def command(*args):
-    """The command line that starts kvx7-web with these arguments."""
-    return [*LAUNCHER, WEB, *args]
+def command(*args, prefix=()):
+    """The command line that starts kvx7-web with these arguments; prefix runs it (a namespace of
+    its own, say)."""
+    return [*prefix, *LAUNCHER, WEB, *args]
 
 
 class Service:
     """kvx7-web on 127.0.0.1 (a free port unless port is given) with the arguments and
     environment given."""
 
-    def __init__(self, *args, env=None, listen_wait=20.0, port=0):
+    def __init__(self, *args, env=None, listen_wait=20.0, port=0, prefix=()):
         self.folder = tempfile.mkdtemp(prefix="kvx7-web-test-")
         self.trace = os.path.join(self.folder, "trace.txt")
         environment = dict(os.environ)
@@ -37,8 +38,10 @@ class Service:
         environment.pop("FTD2XX_PORTS", None)
         environment["FTD2XX_TRACE"] = self.trace
         environment.update(env or {})
-        self.process = subprocess.Popen(command("--port", str(port), *args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True, env=environment)
+        # What the service writes is read as UTF-8, a byte that is not replaced: a name from the
+        # command line or the system may be any bytes, and the reader must not die of it.
+        self.process = subprocess.Popen(command("--port", str(port), *args, prefix=prefix), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, encoding="utf-8", errors="replace", env=environment)
         line = self.process.stdout.readline()
         found = re.search(r"on http://([^/]+)/(\?token=(\w+))?", line)
         if not found:
