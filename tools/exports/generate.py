@@ -5,9 +5,9 @@ exports.json states each export once: its name, header group, argument shape (or
 command table and position, codes, limits, UnitCode and catalogue row. This program writes the
 parts between the BEGIN and END lines of the files in TARGETS (everything outside them is
 hand-written and left as it is) and the two files that are generated whole (the .def file and
-the expected export list). With --check nothing is written: the exit status is 1 and the stale
-files are named while any part differs from what this program writes, or while a text that
-states the number of exports states another.
+the expected export list), and the number of exports where prose states it. With --check nothing
+is written: the exit status is 1 and the stale files are named while any of it differs from what
+this program writes.
 
 Standard library only: it runs on Debian's /usr/bin/python3, and the library's build needs none
 of it (the output is checked in).
@@ -63,15 +63,12 @@ CS_TYPES = {
     "BufferDataBlock *": "ref BufferDataBlock",
 }
 
-# Texts that state the number of exports; each must state the source's number.
+# Prose that states the number of exports; the number (the pattern's group) is written too.
 COUNT_TEXTS = (
     ("README.md", r"exactly the DLL's (\d+) exports"),
     ("bindings/python/README.md", r"declares all (\d+) exports"),
     ("bindings/python/kvx7/low.py", r"with all (\d+) exports"),
-    ("bindings/python/tests/test_header.py", r"assert len\(EXPORTS\) == (\d+)"),
     ("packaging/control.in", r"through (\d+) C functions"),
-    ("tests/package/check_packages.sh", r"wc -l <<<\"\$dll\"\) == (\d+)"),
-    ("bindings/dotnet/tests/HeaderTest.cs", r"Assert\.AreEqual\((\d+), exports\.Count"),
 )
 
 
@@ -525,14 +522,10 @@ def regenerated(text, opening, closing, parts, path):
     return "\n".join(result)
 
 
-def count_problems(count):
-    problems = []
-    for relative, pattern in COUNT_TEXTS:
-        text = (ROOT / relative).read_text(encoding="utf-8")
-        found = re.findall(pattern, text)
-        if not found or any(int(value) != count for value in found):
-            problems.append(f"{relative} does not state {count} exports")
-    return problems
+def counted(text, pattern, count, path):
+    if not re.search(pattern, text):
+        raise SourceError(f"{path}: no text '{pattern}' stating the number of exports")
+    return re.sub(pattern, lambda match: match.group(0).replace(match.group(1), str(count)), text)
 
 
 def main(argv):
@@ -557,17 +550,22 @@ def main(argv):
                 stale.append(relative)
                 if not check:
                     path.write_text(fresh, encoding="utf-8")
-        problems = count_problems(len(exports))
+        for relative, pattern in COUNT_TEXTS:
+            path = ROOT / relative
+            text = path.read_text(encoding="utf-8")
+            fresh = counted(text, pattern, len(exports), relative)
+            if fresh != text:
+                stale.append(relative)
+                if not check:
+                    path.write_text(fresh, encoding="utf-8")
     except SourceError as error:
         print(f"{SOURCE}: {error}")
         return 1
-    if problems:
-        print("; ".join(problems))
     if check and stale:
         print("stale generated parts (run scripts/generate-docs and commit): " + ", ".join(stale))
         return 1
     print(("stale: " if check else "written: ") + (", ".join(stale) if stale else "none"))
-    return 1 if problems else 0
+    return 0
 
 
 if __name__ == "__main__":
