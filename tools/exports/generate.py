@@ -473,6 +473,31 @@ def expected_exports(source, groups, exports):
     return "".join(line + "\n" for line in lines + [export["name"] for export in exports])
 
 
+def reference_parameters(source, groups, exports):
+    lines = [
+        "// Written by tools/exports/generate.py from " + SOURCE + ": edit that instead.",
+        "// The parameter names of every export as the header declares them, \", \" between them.",
+        "#ifndef KVX7_REFERENCE_EXPORT_PARAMETERS_H",
+        "#define KVX7_REFERENCE_EXPORT_PARAMETERS_H",
+        "",
+        "#include <string_view>",
+        "",
+        "namespace reference {",
+        "",
+        "struct ExportParameters {",
+        "    std::string_view name;",
+        "    std::string_view parameters;",
+        "};",
+        "",
+        "inline constexpr ExportParameters kExportParameters[] = {",
+    ]
+    for export in exports:
+        names = ", ".join(name for _, name in split_params(c_params(export)))
+        lines.append(f"    {{\"{export['name']}\", \"{names}\"}},")
+    lines += ["};", "", "}  // namespace reference", "", "#endif  // KVX7_REFERENCE_EXPORT_PARAMETERS_H"]
+    return "".join(line + "\n" for line in lines)
+
+
 # The files with generated parts: the comment that opens their marker lines, the comment's close,
 # and the generator of their parts, in the order the parts stand in the file.
 TARGETS = (
@@ -490,6 +515,7 @@ TARGETS = (
 WHOLE = (
     ("src/KVX7_DLL64.def", def_file),
     ("tests/expected_exports.txt", expected_exports),
+    ("tools/reference/export_parameters.h", reference_parameters),
 )
 
 
