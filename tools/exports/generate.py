@@ -226,7 +226,7 @@ def command_tables(source, groups, exports):
             texts.append((position, "    {" + ", ".join(fields) + "},", comment))
         closing = {"Int": "{-1, nullptr, nullptr, 0, 0},", "Real": "{-1, nullptr, nullptr, 0.0, 0.0, 0},",
                    "Long": "{-1, nullptr, nullptr, 0, 0},", "Multi": "{-1, nullptr, 0.0, 0.0, 0},"}[table]
-        column = max(len(text) for _, text, _ in texts) + 3
+        column = max((len(text) for _, text, _ in texts), default=0) + 3
         column = max(column, 42)
         lines.append(titles[table])
         lines.append(f"inline constexpr std::array<{row_type}, {len(texts) + 1}> {array}{{{{")
