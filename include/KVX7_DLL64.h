@@ -183,7 +183,9 @@ typedef struct MaintenanceRequest {
  * that has made none: of any thread) and, when lpControllerError is not null, writes the
  * controller error code received during that call: 0 for none, -1 when the code characters
  * did not convert. Changes nothing; sets no last result. */
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_GetLastError(int32_t *lpControllerError);
+/* END generated */
 
 /* ---- Link: discovery and connection ------------------------------------------------- */
 /* These call the driver directly and return its FT_STATUS unchanged on failure. Open
@@ -200,6 +202,7 @@ KVX7_API KVX7_DWORD KVX7_GetLastError(int32_t *lpControllerError);
 /* Bytes of the caller's buffer for KVX7_GetSerialNumber. */
 #define KVX7_SERIAL_NUMBER_SIZE 64u
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_GetCount(KVX7_DWORD *lpCount);                                   /* attached controllers; 0 on failure */
 KVX7_API KVX7_DWORD KVX7_GetSerialNumber(KVX7_DWORD dwIndex, char *szSerialNumberBuffer); /* serial number of list entry dwIndex */
 KVX7_API KVX7_DWORD KVX7_Open(FT_HANDLE *lpftHandle, const char *szSerialNumber);         /* open by serial number */
@@ -207,11 +210,13 @@ KVX7_API KVX7_DWORD KVX7_OpenByIndex(KVX7_DWORD dwIndex, FT_HANDLE *lpftHandle);
 KVX7_API KVX7_DWORD KVX7_Close(FT_HANDLE ftHandle);                                       /* purge, then close */
 KVX7_API KVX7_DWORD KVX7_Init(FT_HANDLE ftHandle);                                        /* discard pending traffic; always KVX7_OK */
 KVX7_API KVX7_DWORD KVX7_GetStatus(FT_HANDLE ftHandle, KVX7_DWORD *lpStatus);             /* the driver's event status word */
+/* END generated */
 
 /* ---- Sensor head settings (dwHeadNo: 0 head A, 1 head B) ---------------------------- */
 /* Shape: ftHandle, dwHeadNo, dwRW, lpData, bBcc. Integer settings take KVX7_DWORD, the four
  * calibration values double (-950.0 to 950.0, six decimals on the wire). Limits in [ ]. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_HeadSetupMode(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);               /* [0, 1] */
 KVX7_API KVX7_DWORD KVX7_HeadFloodLightAjust(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);         /* [0, 31] */
 KVX7_API KVX7_DWORD KVX7_ExecFloodLight(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 4] */
@@ -233,12 +238,14 @@ KVX7_API KVX7_DWORD KVX7_HeadCalibMeasureValueA(FT_HANDLE ftHandle, KVX7_DWORD d
 KVX7_API KVX7_DWORD KVX7_HeadCalibCorrectValueA(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_HeadCalibMeasureValueB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_HeadCalibCorrectValueB(FT_HANDLE ftHandle, KVX7_DWORD dwHeadNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);
+/* END generated */
 
 /* ---- Output settings (dwOutNo: 0 OUT1, 1 OUT2) -------------------------------------- */
 /* Shape: ftHandle, dwOutNo, dwRW, lpData, bBcc. Integer and count settings take KVX7_DWORD,
  * decimal settings double; "3 dec." rows send only three decimals (rounded at the sixth,
  * then cut). KVX7_ExecAnalogScaling takes its value by value and can only be written. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_OutPattern(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);            /* [0, 15] */
 KVX7_API KVX7_DWORD KVX7_OutMeasureWork(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);        /* [0, 14] */
 KVX7_API KVX7_DWORD KVX7_OutReflectionCalc(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
@@ -276,9 +283,11 @@ KVX7_API KVX7_DWORD KVX7_OutDegitalOutOnAlarm(FT_HANDLE ftHandle, KVX7_DWORD dwO
 KVX7_API KVX7_DWORD KVX7_OutAlarmDelayChange(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 1] */
 KVX7_API KVX7_DWORD KVX7_OutDispDigit(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);          /* [0, 5] */
 KVX7_API KVX7_DWORD KVX7_OutSpan(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD dwRW, double *lpData, unsigned char bBcc);                   /* [0.1, 9.999999] */
+/* END generated */
 
 /* ---- Measured value and state reads (dwOutNo: 0 OUT1, 1 OUT2; always read) ---------- */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_GetMeasureValue(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, double *lpData, unsigned char bBcc);     /* [-999.999999, 999.999999] */
 KVX7_API KVX7_DWORD KVX7_GetAlarmState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);   /* [0, 7] */
 KVX7_API KVX7_DWORD KVX7_GetStrobeState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);  /* [0, 1] */
@@ -287,6 +296,7 @@ KVX7_API KVX7_DWORD KVX7_GetGoState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7
 KVX7_API KVX7_DWORD KVX7_GetLowState(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
 KVX7_API KVX7_DWORD KVX7_GetExtOut1State(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 1] */
 KVX7_API KVX7_DWORD KVX7_GetExtOut2State(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc); /* [0, 1] */
+/* END generated */
 
 /* ---- Both outputs in one request --------------------------------------------------- */
 /* The reply's characters, checked but not converted, copied into lpBuffer without a
@@ -306,8 +316,10 @@ KVX7_API KVX7_DWORD KVX7_GetExtOut2State(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo,
  *   when the controller sent '0', otherwise '1'. What each state means is the controller's;
  *   the order above is the controller's order, which our virtual controller follows. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_Get2OutMeasureValue(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_GetOutAll(FT_HANDLE ftHandle, char *lpBuffer, unsigned char bBcc);
+/* END generated */
 
 /* ---- Common and system settings, setting memories ----------------------------------- */
 /* Direction shape: ftHandle, dwRW, lpData, bBcc. Action shape (always written): ftHandle,
@@ -315,6 +327,7 @@ KVX7_API KVX7_DWORD KVX7_GetOutAll(FT_HANDLE ftHandle, char *lpBuffer, unsigned 
  * memory (0-15) and the copy value (0-2), sent as three exchanges that stop at the first
  * failure; the block is left unchanged. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_CmnSamplingCycle(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);           /* [0, 9] */
 KVX7_API KVX7_DWORD KVX7_CmnPreventInterference(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);     /* [0, 1] */
 KVX7_API KVX7_DWORD KVX7_CmnTerminalInputCtrl(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);       /* [0, 1] */
@@ -336,6 +349,7 @@ KVX7_API KVX7_DWORD KVX7_ExecOutConfigCopy(FT_HANDLE ftHandle, KVX7_DWORD *lpDat
 KVX7_API KVX7_DWORD KVX7_ExecMemCopy(FT_HANDLE ftHandle, unsigned char *lpData, unsigned char bBcc);                              /* 3 bytes */
 KVX7_API KVX7_DWORD KVX7_ExecMemInitialize(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);                           /* [0, 4] */
 KVX7_API KVX7_DWORD KVX7_ExecMemSave(FT_HANDLE ftHandle, KVX7_DWORD *lpData, unsigned char bBcc);                                 /* [0, 2] */
+/* END generated */
 
 /* ---- Maintenance ------------------------------------------------------------------- */
 /* Raw purge, read, write and timeouts on lpDevice->ftHandle, outside the command protocol,
@@ -343,13 +357,16 @@ KVX7_API KVX7_DWORD KVX7_ExecMemSave(FT_HANDLE ftHandle, KVX7_DWORD *lpData, uns
  * KVX7_ERR_PARAMETER for a wrong access code, a null request, an unknown operation or a
  * null device record; otherwise the driver's status (KVX7_OK for the version). */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_Maintenance(KVX7_DWORD dwAccessCode, MaintenanceDevice *lpDevice, void *lpReserved1, void *lpReserved2,
                                      MaintenanceRequest *lpRequest);
+/* END generated */
 
 /* ---- Buffering settings and status --------------------------------------------------- */
 /* Direction shape (ftHandle, dwRW, lpData, bBcc) for the settings, selector shapes for the
  * per-output ones. The four KVX7_Get...JudgeCount reads pass dwOutNo on unchecked. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_BufferingMode(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 5] */
 KVX7_API KVX7_DWORD KVX7_BufferingType(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 2] */
 KVX7_API KVX7_DWORD KVX7_BufferingRate(FT_HANDLE ftHandle, KVX7_DWORD dwRW, KVX7_DWORD *lpData, unsigned char bBcc);                            /* [0, 15] */
@@ -371,13 +388,16 @@ KVX7_API KVX7_DWORD KVX7_GetUpperLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD
 KVX7_API KVX7_DWORD KVX7_GetUpperLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
 KVX7_API KVX7_DWORD KVX7_GetLowerLimit1JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
 KVX7_API KVX7_DWORD KVX7_GetLowerLimit2JudgeCount(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, KVX7_DWORD *lpData, unsigned char bBcc);              /* [0, 96000] */
+/* END generated */
 
 /* ---- Per-point limit data (points 1 to 96 000, 11 characters a point) ---------------- */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_BufferUpperLimit1Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_BufferUpperLimit2Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_BufferLowerLimit1Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_BufferLowerLimit2Data(FT_HANDLE ftHandle, KVX7_DWORD dwRW, BufferLimitBlock *lpLimitBlock, unsigned char bBcc);
+/* END generated */
 
 /* ---- Buffered data reads (points 1 to 99 999 of one output) -------------------------- */
 /* Each fetches points dwStartPoint to dwEndPoint of output dwOutNo (n of them) into the
@@ -401,10 +421,12 @@ KVX7_API KVX7_DWORD KVX7_BufferLowerLimit2Data(FT_HANDLE ftHandle, KVX7_DWORD dw
  *         characters of the reply's data field (see BufferDataBlock). After a failed rapid
  *         read the buffer's content is undefined and dwDataSize is unchanged. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 KVX7_API KVX7_DWORD KVX7_GetBufferDataNormal(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_GetBufferBinaryData(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
 KVX7_API KVX7_DWORD KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, KVX7_DWORD *lpKeepDiff,
                                             unsigned char bBcc);
+/* END generated */
 
 /* ---- Function-pointer types for loading the library at run time -------------------- */
 /* One type per export, named PFN_ and the export's name, of exactly the export's type. Resolve
@@ -417,6 +439,7 @@ KVX7_API KVX7_DWORD KVX7_GetBufferDataRapid(FT_HANDLE ftHandle, KVX7_DWORD dwOut
  * (the cast through void (*)(void) keeps GCC's -Wcast-function-type quiet). The exports use
  * the platform's default calling convention. */
 
+/* BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit */
 /* Last result */
 typedef KVX7_DWORD (*PFN_KVX7_GetLastError)(int32_t *lpControllerError);
 
@@ -564,6 +587,7 @@ typedef KVX7_DWORD (*PFN_KVX7_BufferLowerLimit2Data)(FT_HANDLE ftHandle, KVX7_DW
 typedef KVX7_DWORD (*PFN_KVX7_GetBufferDataNormal)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
 typedef KVX7_DWORD (*PFN_KVX7_GetBufferBinaryData)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, unsigned char bBcc);
 typedef KVX7_DWORD (*PFN_KVX7_GetBufferDataRapid)(FT_HANDLE ftHandle, KVX7_DWORD dwOutNo, BufferDataBlock *lpDataBlock, KVX7_DWORD *lpKeepDiff, unsigned char bBcc);
+/* END generated */
 
 #ifdef __cplusplus
 }

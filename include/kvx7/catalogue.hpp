@@ -244,8 +244,9 @@ constexpr TargetKind None = TargetKind::None;
 // Every row, in the order of listings, of backups and of restores.
 // clang-format off
 inline constexpr Entry kEntries[] = {
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
     // Sensor heads (UnitCode '1' head A, '2' head B).
-{KVX7_CATALOGUE_EXPORT(SelRW, KVX7_HeadSetupMode), Family::Head, Head, Access::ReadWrite, I, 0, 1, true, "RMM", "WMM", '1'},
+    {KVX7_CATALOGUE_EXPORT(SelRW, KVX7_HeadSetupMode), Family::Head, Head, Access::ReadWrite, I, 0, 1, true, "RMM", "WMM", '1'},
     {KVX7_CATALOGUE_EXPORT(SelRW, KVX7_HeadFloodLightAjust), Family::Head, Head, Access::ReadWrite, I, 0, 31, true, "RFB", "WFB", '1'},
     {KVX7_CATALOGUE_EXPORT(SelRW, KVX7_ExecFloodLight), Family::Head, Head, Access::ReadWrite, I, 0, 4, true, "RFC", "WFC", '1'},
     {KVX7_CATALOGUE_EXPORT(SelRW, KVX7_HeadAlarmDelayTimes), Family::Head, Head, Access::ReadWrite, I, 0, 65535, true, "RHC", "WHC", '1'},
@@ -368,6 +369,7 @@ inline constexpr Entry kEntries[] = {
 
     // The port.
     {KVX7_CATALOGUE_EXPORT(Status, KVX7_GetStatus), Family::Link, None, Access::Read, I, 0, 4294967295.0, false, "", "", '\0'},
+// END generated
 };
 // clang-format on
 
@@ -494,72 +496,56 @@ struct ValueMeanings {
 
 namespace catalogue_meanings {
 // clang-format off
-inline constexpr ValueMeaning kSetupMode[] = {{1, "setup mode (the output alarms)"}};
-inline constexpr ValueMeaning kFloodLight[] = {{0, "automatic"}, {1, "fixed level 1"}, {2, "fixed level 2"}, {3, "fixed level 3"},
-                                               {4, "fixed level 4"}};
-inline constexpr ValueMeaning kCalibration[] = {{0, "nothing"}, {1, "measure value A := the present value"},
-                                                {2, "measure value B := the present value"}, {3, "correct values := measure values"},
-                                                {4, "all four calibration values back to 0"}};
-inline constexpr ValueMeaning kLaserOff[] = {{0, "laser on"}, {1, "laser off (the output alarms)"}};
-inline constexpr ValueMeaning kAverageTimes[] = {
-    {0, "1 sample"}, {1, "2 samples"}, {2, "4 samples"}, {3, "8 samples"}, {4, "16 samples"}, {5, "32 samples"},
-    {6, "64 samples"}, {7, "128 samples"}, {8, "256 samples"}, {9, "512 samples"}, {10, "1024 samples"}, {11, "2048 samples"},
-    {12, "4096 samples"}, {13, "8192 samples"}, {14, "16384 samples"}, {15, "32768 samples"}, {16, "65536 samples"}};
-inline constexpr ValueMeaning kAnalogScaling[] = {{0, "nothing"}, {1, "scaling measure value A := the present value"},
-                                                  {2, "scaling measure value B := the present value"},
-                                                  {3, "scaling voltages A and B back to defaults"},
-                                                  {4, "all four scaling values back to defaults"}};
-inline constexpr ValueMeaning kSamplingCycle[] = {{0, "20 us"}, {1, "50 us"}, {2, "100 us"}, {3, "200 us"}, {4, "500 us"},
-                                                  {5, "1 ms"},  {6, "2 ms"},  {7, "5 ms"},   {8, "10 ms"},  {9, "20 ms"}};
-inline constexpr ValueMeaning kOutConfigCopy[] = {{0, "OUT1 to OUT2"}, {1, "OUT2 to OUT1"}, {2, "head A to head B"},
-                                                  {3, "head B to head A"}, {4, "OUT1 to OUT2 and head A to head B"}};
-inline constexpr ValueMeaning kMemoryCopyWhat[] = {{0, "everything (heads, outputs, common)"}, {1, "the head and output settings"},
-                                                   {2, "the common settings"}};
-inline constexpr ValueMeaning kMemoryInitialize[] = {{0, "the active memory"}, {1, "all memories"}, {2, "the system settings"},
-                                                     {3, "the limit data"}, {4, "everything (memory 0 becomes active)"}};
-inline constexpr ValueMeaning kMemorySave[] = {{0, "the active memory"}, {1, "all memories"},
-                                               {2, "the system settings, the active memory number and the limit data"}};
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
+inline constexpr ValueMeaning kHeadSetupMode[] = {{1, "setup mode (the output alarms)"}};
+inline constexpr ValueMeaning kExecFloodLight[] = {{0, "automatic"}, {1, "fixed level 1"}, {2, "fixed level 2"}, {3, "fixed level 3"}, {4, "fixed level 4"}};
+inline constexpr ValueMeaning kExecCaliburation[] = {{0, "nothing"}, {1, "measure value A := the present value"}, {2, "measure value B := the present value"}, {3, "correct values := measure values"}, {4, "all four calibration values back to 0"}};
+inline constexpr ValueMeaning kHeadLaserOff[] = {{0, "laser on"}, {1, "laser off (the output alarms)"}};
+inline constexpr ValueMeaning kOutAverageTimes[] = {{0, "1 sample"}, {1, "2 samples"}, {2, "4 samples"}, {3, "8 samples"}, {4, "16 samples"}, {5, "32 samples"}, {6, "64 samples"}, {7, "128 samples"}, {8, "256 samples"}, {9, "512 samples"}, {10, "1024 samples"}, {11, "2048 samples"}, {12, "4096 samples"}, {13, "8192 samples"}, {14, "16384 samples"}, {15, "32768 samples"}, {16, "65536 samples"}};
+inline constexpr ValueMeaning kExecAnalogScaling[] = {{0, "nothing"}, {1, "scaling measure value A := the present value"}, {2, "scaling measure value B := the present value"}, {3, "scaling voltages A and B back to defaults"}, {4, "all four scaling values back to defaults"}};
+inline constexpr ValueMeaning kCmnSamplingCycle[] = {{0, "20 us"}, {1, "50 us"}, {2, "100 us"}, {3, "200 us"}, {4, "500 us"}, {5, "1 ms"}, {6, "2 ms"}, {7, "5 ms"}, {8, "10 ms"}, {9, "20 ms"}};
+inline constexpr ValueMeaning kExecOutConfigCopy[] = {{0, "OUT1 to OUT2"}, {1, "OUT2 to OUT1"}, {2, "head A to head B"}, {3, "head B to head A"}, {4, "OUT1 to OUT2 and head A to head B"}};
+inline constexpr ValueMeaning kExecMemCopyWhat[] = {{0, "everything (heads, outputs, common)"}, {1, "the head and output settings"}, {2, "the common settings"}};
+inline constexpr ValueMeaning kExecMemInitialize[] = {{0, "the active memory"}, {1, "all memories"}, {2, "the system settings"}, {3, "the limit data"}, {4, "everything (memory 0 becomes active)"}};
+inline constexpr ValueMeaning kExecMemSave[] = {{0, "the active memory"}, {1, "all memories"}, {2, "the system settings, the active memory number and the limit data"}};
 inline constexpr ValueMeaning kBufferingMode[] = {{1, "continuous: all 96000 points, then the latest kept"}};
-inline constexpr ValueMeaning kBufferingType[] = {{0, "the start is the trigger"}, {1, "an event of either output"},
-                                                  {2, "events of both outputs at the same sample"}};
-inline constexpr ValueMeaning kBufferingRate[] = {
-    {0, "every sample"}, {1, "every 2nd sample"}, {2, "every 4th sample"}, {3, "every 8th sample"}, {4, "every 16th sample"},
-    {5, "every 32nd sample"}, {6, "every 64th sample"}, {7, "every 128th sample"}, {8, "every 256th sample"},
-    {9, "every 512th sample"}, {10, "every 1024th sample"}, {11, "every 2048th sample"}, {12, "every 4096th sample"},
-    {13, "every 8192nd sample"}, {14, "every 16384th sample"}, {15, "every 32768th sample"}};
-inline constexpr ValueMeaning kEventCondition[] = {{0, "never"}, {1, "High"}, {2, "Go"}, {3, "Low"}, {4, "High or Low"},
-                                                   {5, "turns High"}, {6, "turns Go"}, {7, "turns Low"}, {8, "an alarm"}};
-inline constexpr ValueMeaning kSelfStop[] = {{0, "off: keeps the latest points until stopped"},
-                                             {1, "on: stops when the store count is reached"}};
-inline constexpr ValueMeaning kBuffering[] = {{0, "stopped (write: stop)"}, {1, "recording (write: start anew)"}};
-inline constexpr ValueMeaning kJudgeThreshold[] = {{0, "no threshold"}};
-inline constexpr ValueMeaning kBufferState[] = {{0, "stopped"}, {1, "waiting for the trigger"}, {2, "storing"}, {3, "stopped by itself"}};
+inline constexpr ValueMeaning kBufferingType[] = {{0, "the start is the trigger"}, {1, "an event of either output"}, {2, "events of both outputs at the same sample"}};
+inline constexpr ValueMeaning kBufferingRate[] = {{0, "every sample"}, {1, "every 2nd sample"}, {2, "every 4th sample"}, {3, "every 8th sample"}, {4, "every 16th sample"}, {5, "every 32nd sample"}, {6, "every 64th sample"}, {7, "every 128th sample"}, {8, "every 256th sample"}, {9, "every 512th sample"}, {10, "every 1024th sample"}, {11, "every 2048th sample"}, {12, "every 4096th sample"}, {13, "every 8192nd sample"}, {14, "every 16384th sample"}, {15, "every 32768th sample"}};
+inline constexpr ValueMeaning kBufferEventCondition[] = {{0, "never"}, {1, "High"}, {2, "Go"}, {3, "Low"}, {4, "High or Low"}, {5, "turns High"}, {6, "turns Go"}, {7, "turns Low"}, {8, "an alarm"}};
+inline constexpr ValueMeaning kBufferSelfStop[] = {{0, "off: keeps the latest points until stopped"}, {1, "on: stops when the store count is reached"}};
+inline constexpr ValueMeaning kExecBuffering[] = {{0, "stopped (write: stop)"}, {1, "recording (write: start anew)"}};
+inline constexpr ValueMeaning kBufferUpperLimit1JudgeCount[] = {{0, "no threshold"}};
+inline constexpr ValueMeaning kBufferUpperLimit2JudgeCount[] = {{0, "no threshold"}};
+inline constexpr ValueMeaning kBufferLowerLimit1JudgeCount[] = {{0, "no threshold"}};
+inline constexpr ValueMeaning kBufferLowerLimit2JudgeCount[] = {{0, "no threshold"}};
+inline constexpr ValueMeaning kGetBufferState[] = {{0, "stopped"}, {1, "waiting for the trigger"}, {2, "storing"}, {3, "stopped by itself"}};
 
 // In the order of the catalogue's rows.
 inline constexpr ValueMeanings kTables[] = {
-    {"KVX7_HeadSetupMode", "", kSetupMode},
-    {"KVX7_ExecFloodLight", "", kFloodLight},
-    {"KVX7_ExecCaliburation", "", kCalibration},
-    {"KVX7_HeadLaserOff", "", kLaserOff},
-    {"KVX7_OutAverageTimes", "", kAverageTimes},
-    {"KVX7_ExecAnalogScaling", "", kAnalogScaling},
-    {"KVX7_CmnSamplingCycle", "", kSamplingCycle},
-    {"KVX7_ExecOutConfigCopy", "", kOutConfigCopy},
-    {"KVX7_ExecMemCopy", "what", kMemoryCopyWhat},
-    {"KVX7_ExecMemInitialize", "", kMemoryInitialize},
-    {"KVX7_ExecMemSave", "", kMemorySave},
+    {"KVX7_HeadSetupMode", "", kHeadSetupMode},
+    {"KVX7_ExecFloodLight", "", kExecFloodLight},
+    {"KVX7_ExecCaliburation", "", kExecCaliburation},
+    {"KVX7_HeadLaserOff", "", kHeadLaserOff},
+    {"KVX7_OutAverageTimes", "", kOutAverageTimes},
+    {"KVX7_ExecAnalogScaling", "", kExecAnalogScaling},
+    {"KVX7_CmnSamplingCycle", "", kCmnSamplingCycle},
+    {"KVX7_ExecOutConfigCopy", "", kExecOutConfigCopy},
+    {"KVX7_ExecMemCopy", "what", kExecMemCopyWhat},
+    {"KVX7_ExecMemInitialize", "", kExecMemInitialize},
+    {"KVX7_ExecMemSave", "", kExecMemSave},
     {"KVX7_BufferingMode", "", kBufferingMode},
     {"KVX7_BufferingType", "", kBufferingType},
     {"KVX7_BufferingRate", "", kBufferingRate},
-    {"KVX7_BufferEventCondition", "", kEventCondition},
-    {"KVX7_BufferSelfStop", "", kSelfStop},
-    {"KVX7_ExecBuffering", "", kBuffering},
-    {"KVX7_BufferUpperLimit1JudgeCount", "", kJudgeThreshold},
-    {"KVX7_BufferUpperLimit2JudgeCount", "", kJudgeThreshold},
-    {"KVX7_BufferLowerLimit1JudgeCount", "", kJudgeThreshold},
-    {"KVX7_BufferLowerLimit2JudgeCount", "", kJudgeThreshold},
-    {"KVX7_GetBufferState", "", kBufferState},
+    {"KVX7_BufferEventCondition", "", kBufferEventCondition},
+    {"KVX7_BufferSelfStop", "", kBufferSelfStop},
+    {"KVX7_ExecBuffering", "", kExecBuffering},
+    {"KVX7_BufferUpperLimit1JudgeCount", "", kBufferUpperLimit1JudgeCount},
+    {"KVX7_BufferUpperLimit2JudgeCount", "", kBufferUpperLimit2JudgeCount},
+    {"KVX7_BufferLowerLimit1JudgeCount", "", kBufferLowerLimit1JudgeCount},
+    {"KVX7_BufferLowerLimit2JudgeCount", "", kBufferLowerLimit2JudgeCount},
+    {"KVX7_GetBufferState", "", kGetBufferState},
 };
+// END generated
 // clang-format on
 
 // Every table names a row once (a part of the memory copy only there), and its values rise

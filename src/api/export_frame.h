@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "KVX7_DLL64.h"
+#include "engines/command_tables.h"
 #include "engines/engines.h"
 #include "link/result.h"
 #include "link/trace.h"

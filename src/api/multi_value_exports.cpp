@@ -16,9 +16,9 @@ uint32_t CallMultiValue(const char* operationName, int32_t row, FT_HANDLE ftHand
 }  // namespace kvx7
 
 extern "C" KVX7_API KVX7_DWORD KVX7_Get2OutMeasureValue(FT_HANDLE ftHandle, char* lpBuffer, unsigned char bBcc) {
-    return kvx7::CallMultiValue("KVX7_Get2OutMeasureValue", 0, ftHandle, lpBuffer, bBcc);
+    return kvx7::CallMultiValue("KVX7_Get2OutMeasureValue", kvx7::command_rows::Get2OutMeasureValue, ftHandle, lpBuffer, bBcc);
 }
 
 extern "C" KVX7_API KVX7_DWORD KVX7_GetOutAll(FT_HANDLE ftHandle, char* lpBuffer, unsigned char bBcc) {
-    return kvx7::CallMultiValue("KVX7_GetOutAll", 1, ftHandle, lpBuffer, bBcc);
+    return kvx7::CallMultiValue("KVX7_GetOutAll", kvx7::command_rows::GetOutAll, ftHandle, lpBuffer, bBcc);
 }

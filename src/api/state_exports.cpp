@@ -5,11 +5,13 @@
 
 using kvx7::kOutputUnits;
 
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetMeasureValue, RealSetting, 18, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetAlarmState, IntSetting, 29, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetStrobeState, IntSetting, 30, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetHighState, IntSetting, 31, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetGoState, IntSetting, 32, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetLowState, IntSetting, 33, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetExtOut1State, IntSetting, 34, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetExtOut2State, IntSetting, 35, kOutputUnits)
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetMeasureValue, RealSetting, kvx7::command_rows::GetMeasureValue, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetAlarmState, IntSetting, kvx7::command_rows::GetAlarmState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetStrobeState, IntSetting, kvx7::command_rows::GetStrobeState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetHighState, IntSetting, kvx7::command_rows::GetHighState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetGoState, IntSetting, kvx7::command_rows::GetGoState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetLowState, IntSetting, kvx7::command_rows::GetLowState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetExtOut1State, IntSetting, kvx7::command_rows::GetExtOut1State, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetExtOut2State, IntSetting, kvx7::command_rows::GetExtOut2State, kOutputUnits)
+// END generated

@@ -9,28 +9,28 @@
 using kvx7::kCommonUnit;
 using kvx7::kSystemUnit;
 
-KVX7_DIRECTION_EXPORT(KVX7_CmnSamplingCycle, IntSetting, 36, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_CmnPreventInterference, IntSetting, 37, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_CmnTerminalInputCtrl, IntSetting, 38, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_CmnTerminalInputChattering, IntSetting, 39, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_CmnAlarmOutChange, IntSetting, 40, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_CmnOffDaley, IntSetting, 75, kCommonUnit)
-
-KVX7_DIRECTION_EXPORT(KVX7_SysMemChangePriority, IntSetting, 42, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysRs232cBaudrate, IntSetting, 49, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysRs232cDataLen, IntSetting, 50, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysRs232cParity, IntSetting, 51, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysMeasureUpdateCycle, IntSetting, 52, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysConsoleStartNo, IntSetting, 53, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysConsolePanelLock, IntSetting, 54, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysConsoleLanguage, IntSetting, 55, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysRs232cOutMode, IntSetting, 77, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_SysRs232cOutType, IntSetting, 78, kSystemUnit)
-
-KVX7_DIRECTION_EXPORT(KVX7_ExecMemChange, IntSetting, 43, kSystemUnit)
-KVX7_ACTION_EXPORT(KVX7_ExecOutConfigCopy, IntSetting, 41, kSystemUnit)
-KVX7_ACTION_EXPORT(KVX7_ExecMemInitialize, IntSetting, 47, kSystemUnit)
-KVX7_ACTION_EXPORT(KVX7_ExecMemSave, IntSetting, 48, kSystemUnit)
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
+KVX7_DIRECTION_EXPORT(KVX7_CmnSamplingCycle, IntSetting, kvx7::command_rows::CmnSamplingCycle, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_CmnPreventInterference, IntSetting, kvx7::command_rows::CmnPreventInterference, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_CmnTerminalInputCtrl, IntSetting, kvx7::command_rows::CmnTerminalInputCtrl, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_CmnTerminalInputChattering, IntSetting, kvx7::command_rows::CmnTerminalInputChattering, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_CmnAlarmOutChange, IntSetting, kvx7::command_rows::CmnAlarmOutChange, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_CmnOffDaley, IntSetting, kvx7::command_rows::CmnOffDaley, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysMemChangePriority, IntSetting, kvx7::command_rows::SysMemChangePriority, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysRs232cBaudrate, IntSetting, kvx7::command_rows::SysRs232cBaudrate, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysRs232cDataLen, IntSetting, kvx7::command_rows::SysRs232cDataLen, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysRs232cParity, IntSetting, kvx7::command_rows::SysRs232cParity, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysMeasureUpdateCycle, IntSetting, kvx7::command_rows::SysMeasureUpdateCycle, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysConsoleStartNo, IntSetting, kvx7::command_rows::SysConsoleStartNo, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysConsolePanelLock, IntSetting, kvx7::command_rows::SysConsolePanelLock, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysConsoleLanguage, IntSetting, kvx7::command_rows::SysConsoleLanguage, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysRs232cOutMode, IntSetting, kvx7::command_rows::SysRs232cOutMode, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_SysRs232cOutType, IntSetting, kvx7::command_rows::SysRs232cOutType, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_ExecMemChange, IntSetting, kvx7::command_rows::ExecMemChange, kSystemUnit)
+KVX7_ACTION_EXPORT(KVX7_ExecOutConfigCopy, IntSetting, kvx7::command_rows::ExecOutConfigCopy, kSystemUnit)
+KVX7_ACTION_EXPORT(KVX7_ExecMemInitialize, IntSetting, kvx7::command_rows::ExecMemInitialize, kSystemUnit)
+KVX7_ACTION_EXPORT(KVX7_ExecMemSave, IntSetting, kvx7::command_rows::ExecMemSave, kSystemUnit)
+// END generated
 
 namespace kvx7 {
 namespace {
@@ -43,9 +43,9 @@ struct MemCopyStep {
 
 // Source memory, destination memory, copy value: one byte of the caller's block each.
 constexpr std::array<MemCopyStep, 3> kMemCopySteps{{
-    {"SysMemCopyFrom", 44, "KVX7_ExecMemCopy(), <ERROR : SysMemCopyFrom failed>\n"},
-    {"SysMemCopyTo", 45, "KVX7_ExecMemCopy(), <ERROR : SysMemCopyTo failed>\n"},
-    {"SysMemCopy", 46, "KVX7_ExecMemCopy(), <ERROR : SysMemCopy failed>\n"},
+    {"SysMemCopyFrom", command_rows::ExecMemCopyFrom, "KVX7_ExecMemCopy(), <ERROR : SysMemCopyFrom failed>\n"},
+    {"SysMemCopyTo", command_rows::ExecMemCopyTo, "KVX7_ExecMemCopy(), <ERROR : SysMemCopyTo failed>\n"},
+    {"SysMemCopy", command_rows::ExecMemCopyWhat, "KVX7_ExecMemCopy(), <ERROR : SysMemCopy failed>\n"},
 }};
 
 }  // namespace

@@ -9,30 +9,31 @@ using kvx7::kCommonUnit;
 using kvx7::kOutputUnits;
 using kvx7::kSystemUnit;
 
-KVX7_DIRECTION_EXPORT(KVX7_BufferingMode, IntSetting, 56, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferingType, IntSetting, 57, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferingRate, IntSetting, 58, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferStoreNum, IntSetting, 59, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferSampleTriggerStoreNum, IntSetting, 60, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerPoint, IntSetting, 61, kCommonUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerDelay, LongSetting, 3, kCommonUnit)
-KVX7_SELECTOR_RW_EXPORT(KVX7_BufferEventCondition, IntSetting, 62, kOutputUnits)
-KVX7_DIRECTION_EXPORT(KVX7_BufferSelfStop, IntSetting, 79, kSystemUnit)
-KVX7_DIRECTION_EXPORT_AS(KVX7_ExecBuffering, "KVX7_ExecBufferStoreStop", IntSetting, 67, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit1JudgeCount, IntSetting, 63, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit2JudgeCount, IntSetting, 64, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit1JudgeCount, IntSetting, 65, kSystemUnit)
-KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit2JudgeCount, IntSetting, 66, kSystemUnit)
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferState, IntSetting, 68, kOutputUnits)
-KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetBufferFinalDataPoint, IntSetting, 69, kOutputUnits,
-                               "KVX7_GetBufferFinalDataPoint), <ERROR : Invalid Parameter>\n")
-KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferTriggerCount, IntSetting, 80, kOutputUnits)
-// The judge-count reads pass their selector on unchecked: '3' + dwOutNo goes to the
-// controller whatever it is.
-KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit1JudgeCount, IntSetting, 70, kOutputUnits, nullptr)
-KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit2JudgeCount, IntSetting, 71, kOutputUnits, nullptr)
-KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit1JudgeCount, IntSetting, 72, kOutputUnits, nullptr)
-KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit2JudgeCount, IntSetting, 73, kOutputUnits, nullptr)
+// The judge-count reads (KVX7_Get...JudgeCount) pass their selector on unchecked: '3' + dwOutNo
+// goes to the controller whatever it is.
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
+KVX7_DIRECTION_EXPORT(KVX7_BufferingMode, IntSetting, kvx7::command_rows::BufferingMode, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferingType, IntSetting, kvx7::command_rows::BufferingType, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferingRate, IntSetting, kvx7::command_rows::BufferingRate, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferStoreNum, IntSetting, kvx7::command_rows::BufferStoreNum, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferSampleTriggerStoreNum, IntSetting, kvx7::command_rows::BufferSampleTriggerStoreNum, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerPoint, IntSetting, kvx7::command_rows::BufferTriggerPoint, kCommonUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferTriggerDelay, LongSetting, kvx7::command_rows::BufferTriggerDelay, kCommonUnit)
+KVX7_SELECTOR_RW_EXPORT(KVX7_BufferEventCondition, IntSetting, kvx7::command_rows::BufferEventCondition, kOutputUnits)
+KVX7_DIRECTION_EXPORT(KVX7_BufferSelfStop, IntSetting, kvx7::command_rows::BufferSelfStop, kSystemUnit)
+KVX7_DIRECTION_EXPORT_AS(KVX7_ExecBuffering, "KVX7_ExecBufferStoreStop", IntSetting, kvx7::command_rows::ExecBuffering, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit1JudgeCount, IntSetting, kvx7::command_rows::BufferUpperLimit1JudgeCount, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferUpperLimit2JudgeCount, IntSetting, kvx7::command_rows::BufferUpperLimit2JudgeCount, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit1JudgeCount, IntSetting, kvx7::command_rows::BufferLowerLimit1JudgeCount, kSystemUnit)
+KVX7_DIRECTION_EXPORT(KVX7_BufferLowerLimit2JudgeCount, IntSetting, kvx7::command_rows::BufferLowerLimit2JudgeCount, kSystemUnit)
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferState, IntSetting, kvx7::command_rows::GetBufferState, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetBufferFinalDataPoint, IntSetting, kvx7::command_rows::GetBufferFinalDataPoint, kOutputUnits, "KVX7_GetBufferFinalDataPoint), <ERROR : Invalid Parameter>\n")
+KVX7_SELECTOR_READ_EXPORT(KVX7_GetBufferTriggerCount, IntSetting, kvx7::command_rows::GetBufferTriggerCount, kOutputUnits)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit1JudgeCount, IntSetting, kvx7::command_rows::GetUpperLimit1JudgeCount, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetUpperLimit2JudgeCount, IntSetting, kvx7::command_rows::GetUpperLimit2JudgeCount, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit1JudgeCount, IntSetting, kvx7::command_rows::GetLowerLimit1JudgeCount, kOutputUnits, nullptr)
+KVX7_SELECTOR_READ_EXPORT_WITH(KVX7_GetLowerLimit2JudgeCount, IntSetting, kvx7::command_rows::GetLowerLimit2JudgeCount, kOutputUnits, nullptr)
+// END generated
 
 namespace kvx7 {
 namespace {

@@ -43,6 +43,7 @@ struct MultiValueRow {
     int32_t withStates;  // nonzero: each output's value is followed by six state characters
 };
 
+// BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
 // Integer settings and states: five digits on the wire.
 inline constexpr std::array<IntCommandRow, 87> IntCommandTable{{
     // Sensor heads (UnitCode '1' head A, '2' head B).
@@ -168,10 +169,10 @@ inline constexpr std::array<RealCommandRow, 21> RealCommandTable{{
 
 // Counts too large for five digits: count text on the wire.
 inline constexpr std::array<LongCommandRow, 5> LongCommandTable{{
-    {0, "RDL", "WDL", 0, 10000000},    // KVX7_OutTriggerDelay
-    {1, "RST", "WST", 0, 10000000},    // KVX7_OutTriggerSampleTerm
-    {2, "RCT", "WCT", 0, 10000000},    // KVX7_OutCycleTriggerTerm
-    {3, "RTL", "WTL", 0, 100000000},   // KVX7_BufferTriggerDelay
+    {0, "RDL", "WDL", 0, 10000000},       // KVX7_OutTriggerDelay
+    {1, "RST", "WST", 0, 10000000},       // KVX7_OutTriggerSampleTerm
+    {2, "RCT", "WCT", 0, 10000000},       // KVX7_OutCycleTriggerTerm
+    {3, "RTL", "WTL", 0, 100000000},      // KVX7_BufferTriggerDelay
     {-1, nullptr, nullptr, 0, 0},
 }};
 
@@ -181,6 +182,123 @@ inline constexpr std::array<MultiValueRow, 3> MultiValueTable{{
     {1, "RMB", -999.999999, 999.999999, 1},   // KVX7_GetOutAll
     {-1, nullptr, 0.0, 0.0, 0},
 }};
+
+// Each row's position by the export it serves, for the code that names a row.
+namespace command_rows {
+inline constexpr int32_t HeadSetupMode = 0;  // IntCommandTable
+inline constexpr int32_t HeadFloodLightAjust = 1;  // IntCommandTable
+inline constexpr int32_t ExecFloodLight = 2;  // IntCommandTable
+inline constexpr int32_t HeadAlarmDelayTimes = 3;  // IntCommandTable
+inline constexpr int32_t HeadOpticalFilter = 4;  // IntCommandTable
+inline constexpr int32_t HeadMeasureWorkBasis = 5;  // IntCommandTable
+inline constexpr int32_t HeadDetectLevel = 6;  // IntCommandTable
+inline constexpr int32_t ExecCaliburation = 7;  // IntCommandTable
+inline constexpr int32_t HeadLaserOff = 8;  // IntCommandTable
+inline constexpr int32_t GetLightWaveData = 9;  // IntCommandTable
+inline constexpr int32_t HeadHMeasureMode = 74;  // IntCommandTable
+inline constexpr int32_t HeadPeakSearchMinLevel = 76;  // IntCommandTable
+inline constexpr int32_t HeadEmissionAdjustmentAreaA = 81;  // IntCommandTable
+inline constexpr int32_t HeadEmissionAdjustmentAreaB = 82;  // IntCommandTable
+inline constexpr int32_t HeadMedianFilter = 83;  // IntCommandTable
+inline constexpr int32_t HeadMeasuringRangePointA = 84;  // IntCommandTable
+inline constexpr int32_t HeadMeasuringRangePointB = 85;  // IntCommandTable
+inline constexpr int32_t OutPattern = 10;  // IntCommandTable
+inline constexpr int32_t OutMeasureWork = 11;  // IntCommandTable
+inline constexpr int32_t OutReflectionCalc = 12;  // IntCommandTable
+inline constexpr int32_t OutZeroSet = 13;  // IntCommandTable
+inline constexpr int32_t OutTiming = 14;  // IntCommandTable
+inline constexpr int32_t OutReset = 15;  // IntCommandTable
+inline constexpr int32_t OutHold = 16;  // IntCommandTable
+inline constexpr int32_t OutMeasureMode = 17;  // IntCommandTable
+inline constexpr int32_t OutTriggerSelect = 18;  // IntCommandTable
+inline constexpr int32_t OutOuterTriggerSelect = 19;  // IntCommandTable
+inline constexpr int32_t OutInnerTriggerEdge = 20;  // IntCommandTable
+inline constexpr int32_t OutFilterSelect = 21;  // IntCommandTable
+inline constexpr int32_t OutAverageTimes = 22;  // IntCommandTable
+inline constexpr int32_t OutCutOffCycle = 23;  // IntCommandTable
+inline constexpr int32_t ExecAnalogScaling = 24;  // IntCommandTable
+inline constexpr int32_t OutAnalogOutOnAlarm = 25;  // IntCommandTable
+inline constexpr int32_t OutDegitalOutOnAlarm = 26;  // IntCommandTable
+inline constexpr int32_t OutAlarmDelayChange = 27;  // IntCommandTable
+inline constexpr int32_t OutDispDigit = 28;  // IntCommandTable
+inline constexpr int32_t GetAlarmState = 29;  // IntCommandTable
+inline constexpr int32_t GetStrobeState = 30;  // IntCommandTable
+inline constexpr int32_t GetHighState = 31;  // IntCommandTable
+inline constexpr int32_t GetGoState = 32;  // IntCommandTable
+inline constexpr int32_t GetLowState = 33;  // IntCommandTable
+inline constexpr int32_t GetExtOut1State = 34;  // IntCommandTable
+inline constexpr int32_t GetExtOut2State = 35;  // IntCommandTable
+inline constexpr int32_t CmnSamplingCycle = 36;  // IntCommandTable
+inline constexpr int32_t CmnPreventInterference = 37;  // IntCommandTable
+inline constexpr int32_t CmnTerminalInputCtrl = 38;  // IntCommandTable
+inline constexpr int32_t CmnTerminalInputChattering = 39;  // IntCommandTable
+inline constexpr int32_t CmnAlarmOutChange = 40;  // IntCommandTable
+inline constexpr int32_t CmnOffDaley = 75;  // IntCommandTable
+inline constexpr int32_t SysMemChangePriority = 42;  // IntCommandTable
+inline constexpr int32_t SysRs232cBaudrate = 49;  // IntCommandTable
+inline constexpr int32_t SysRs232cDataLen = 50;  // IntCommandTable
+inline constexpr int32_t SysRs232cParity = 51;  // IntCommandTable
+inline constexpr int32_t SysMeasureUpdateCycle = 52;  // IntCommandTable
+inline constexpr int32_t SysConsoleStartNo = 53;  // IntCommandTable
+inline constexpr int32_t SysConsolePanelLock = 54;  // IntCommandTable
+inline constexpr int32_t SysConsoleLanguage = 55;  // IntCommandTable
+inline constexpr int32_t SysRs232cOutMode = 77;  // IntCommandTable
+inline constexpr int32_t SysRs232cOutType = 78;  // IntCommandTable
+inline constexpr int32_t ExecMemChange = 43;  // IntCommandTable
+inline constexpr int32_t ExecOutConfigCopy = 41;  // IntCommandTable
+inline constexpr int32_t ExecMemCopyFrom = 44;  // IntCommandTable
+inline constexpr int32_t ExecMemCopyTo = 45;  // IntCommandTable
+inline constexpr int32_t ExecMemCopyWhat = 46;  // IntCommandTable
+inline constexpr int32_t ExecMemInitialize = 47;  // IntCommandTable
+inline constexpr int32_t ExecMemSave = 48;  // IntCommandTable
+inline constexpr int32_t BufferingMode = 56;  // IntCommandTable
+inline constexpr int32_t BufferingType = 57;  // IntCommandTable
+inline constexpr int32_t BufferingRate = 58;  // IntCommandTable
+inline constexpr int32_t BufferStoreNum = 59;  // IntCommandTable
+inline constexpr int32_t BufferSampleTriggerStoreNum = 60;  // IntCommandTable
+inline constexpr int32_t BufferTriggerPoint = 61;  // IntCommandTable
+inline constexpr int32_t BufferEventCondition = 62;  // IntCommandTable
+inline constexpr int32_t BufferSelfStop = 79;  // IntCommandTable
+inline constexpr int32_t ExecBuffering = 67;  // IntCommandTable
+inline constexpr int32_t BufferUpperLimit1JudgeCount = 63;  // IntCommandTable
+inline constexpr int32_t BufferUpperLimit2JudgeCount = 64;  // IntCommandTable
+inline constexpr int32_t BufferLowerLimit1JudgeCount = 65;  // IntCommandTable
+inline constexpr int32_t BufferLowerLimit2JudgeCount = 66;  // IntCommandTable
+inline constexpr int32_t GetBufferState = 68;  // IntCommandTable
+inline constexpr int32_t GetBufferFinalDataPoint = 69;  // IntCommandTable
+inline constexpr int32_t GetBufferTriggerCount = 80;  // IntCommandTable
+inline constexpr int32_t GetUpperLimit1JudgeCount = 70;  // IntCommandTable
+inline constexpr int32_t GetUpperLimit2JudgeCount = 71;  // IntCommandTable
+inline constexpr int32_t GetLowerLimit1JudgeCount = 72;  // IntCommandTable
+inline constexpr int32_t GetLowerLimit2JudgeCount = 73;  // IntCommandTable
+inline constexpr int32_t HeadCalibMeasureValueA = 0;  // RealCommandTable
+inline constexpr int32_t HeadCalibCorrectValueA = 1;  // RealCommandTable
+inline constexpr int32_t HeadCalibMeasureValueB = 2;  // RealCommandTable
+inline constexpr int32_t HeadCalibCorrectValueB = 3;  // RealCommandTable
+inline constexpr int32_t OutReflectionRate = 4;  // RealCommandTable
+inline constexpr int32_t OutInnerTriggerLevel = 5;  // RealCommandTable
+inline constexpr int32_t OutInnerTriggerHis = 6;  // RealCommandTable
+inline constexpr int32_t OutOffsetInput = 7;  // RealCommandTable
+inline constexpr int32_t OutDecisionMax = 8;  // RealCommandTable
+inline constexpr int32_t OutDecisionMin = 9;  // RealCommandTable
+inline constexpr int32_t OutDecisionHisMax = 10;  // RealCommandTable
+inline constexpr int32_t OutDecisionHisMin = 11;  // RealCommandTable
+inline constexpr int32_t OutScalingMeasureValueA = 12;  // RealCommandTable
+inline constexpr int32_t OutScalingVoltageValueA = 13;  // RealCommandTable
+inline constexpr int32_t OutScalingMeasureValueB = 14;  // RealCommandTable
+inline constexpr int32_t OutScalingVoltageValueB = 15;  // RealCommandTable
+inline constexpr int32_t OutFixedValueInput = 16;  // RealCommandTable
+inline constexpr int32_t OutAnalogOutOnUnfixed = 17;  // RealCommandTable
+inline constexpr int32_t OutSpan = 19;  // RealCommandTable
+inline constexpr int32_t GetMeasureValue = 18;  // RealCommandTable
+inline constexpr int32_t OutTriggerDelay = 0;  // LongCommandTable
+inline constexpr int32_t OutTriggerSampleTerm = 1;  // LongCommandTable
+inline constexpr int32_t OutCycleTriggerTerm = 2;  // LongCommandTable
+inline constexpr int32_t BufferTriggerDelay = 3;  // LongCommandTable
+inline constexpr int32_t Get2OutMeasureValue = 0;  // MultiValueTable
+inline constexpr int32_t GetOutAll = 1;  // MultiValueTable
+}  // namespace command_rows
+// END generated
 
 // ---- Compile-time checks of the tables --------------------------------------------------
 

@@ -153,7 +153,7 @@ zip_import_library() {
         sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
     lib=$(llvm-nm "$Z/lib/KVX7_DLL64.lib" 2>/dev/null | sed -n 's/^.* T \(KVX7_.*\)$/\1/p' | sort -u)
     echo "DLL exports $(wc -l <<<"$dll"), KVX7_DLL64.lib names $(wc -l <<<"$lib")"
-    [[ $(wc -l <<<"$dll") == 126 && "$dll" == "$lib" ]] || { diff <(echo "$dll") <(echo "$lib"); return 1; }
+    [[ $(wc -l <<<"$dll") == $(grep -c '^KVX7_' "$ROOT/tests/expected_exports.txt") && "$dll" == "$lib" ]] || { diff <(echo "$dll") <(echo "$lib"); return 1; }
 }
 
 # The C example linked against the MinGW import library from the zip, run under wine with

@@ -51,7 +51,7 @@ ExportDoc MultiValue(std::string name, KVX7_DWORD (*read)(FT_HANDLE, char*, unsi
                      int replyBytes, std::string value, std::string kvx7ctl) {
     ExportDoc doc;
     doc.name = std::move(name);
-    doc.signature = Declaration(doc.name, read, {"ftHandle", "lpBuffer", "bBcc"});
+    doc.signature = Declaration(doc.name, read);
     doc.family = "state";
     doc.shape = "both-outputs";
     doc.access = "read";
@@ -81,7 +81,7 @@ ExportDoc LimitData(std::string name, KVX7_DWORD (*call)(FT_HANDLE, KVX7_DWORD, 
                     std::string write) {
     ExportDoc doc;
     doc.name = std::move(name);
-    doc.signature = Declaration(doc.name, call, {"ftHandle", "dwRW", "lpLimitBlock", "bBcc"});
+    doc.signature = Declaration(doc.name, call);
     doc.family = "buffering";
     doc.shape = "limit-block";
     doc.access = "read-write";
@@ -139,7 +139,7 @@ std::vector<ExportDoc> OtherExports() {
     {
         ExportDoc doc;
         doc.name = "KVX7_GetLastError";
-        doc.signature = Declaration(doc.name, &KVX7_GetLastError, {"lpControllerError"});
+        doc.signature = Declaration(doc.name, &KVX7_GetLastError);
         doc.family = "last-result";
         doc.shape = "last-result";
         doc.requests = "none";
@@ -157,20 +157,20 @@ std::vector<ExportDoc> OtherExports() {
     }
 
     // ---- Link: discovery and connection -------------------------------------------------------------
-    docs.push_back(Link("KVX7_GetCount", Declaration("KVX7_GetCount", &KVX7_GetCount, {"lpCount"}),
+    docs.push_back(Link("KVX7_GetCount", Declaration("KVX7_GetCount", &KVX7_GetCount),
                         "`*lpCount`: the number of attached controllers", "none", "`list`",
                         {{kOk, "`*lpCount` holds the count, 0 when none is attached"},
                          {kParameter, "refused before the driver is called: a null `lpCount`"},
                          {kDriver, "`FT_ListDevices` failed: its `FT_STATUS`; `*lpCount` is set to 0"}}));
     docs.push_back(Link("KVX7_GetSerialNumber",
-                        Declaration("KVX7_GetSerialNumber", &KVX7_GetSerialNumber, {"dwIndex", "szSerialNumberBuffer"}),
+                        Declaration("KVX7_GetSerialNumber", &KVX7_GetSerialNumber),
                         "the serial number of list entry `dwIndex`, NUL-terminated, into a buffer of `KVX7_SERIAL_NUMBER_SIZE` (" +
                             std::to_string(KVX7_SERIAL_NUMBER_SIZE) + ") bytes",
                         "`dwIndex` 0 to count - 1 (`KVX7_GetCount`), the same order as `KVX7_OpenByIndex`", "`list`",
                         {{kOk, "the buffer holds the serial number, which opens the controller with `KVX7_Open`"},
                          {kParameter, "refused before the driver is called: a null `szSerialNumberBuffer`"},
                          {kDriver, "`FT_ListDevices` failed: its `FT_STATUS`; the buffer is untouched"}}));
-    docs.push_back(Link("KVX7_Open", Declaration("KVX7_Open", &KVX7_Open, {"lpftHandle", "szSerialNumber"}),
+    docs.push_back(Link("KVX7_Open", Declaration("KVX7_Open", &KVX7_Open),
                         "`*lpftHandle` receives the handle of the controller with serial number `szSerialNumber`", "none",
                         "`--serial SN`",
                         {{kOk, kPortSettings},
@@ -178,7 +178,7 @@ std::vector<ExportDoc> OtherExports() {
                          {kDriver, "`FT_OpenEx` failed (nothing else is called), or the first port setting that failed "
                                    "(`FT_SetTimeouts`, `FT_SetBaudRate`, `FT_SetDataCharacteristics`): then the handle is open in "
                                    "`*lpftHandle` and must be closed with `KVX7_Close`"}}));
-    docs.push_back(Link("KVX7_OpenByIndex", Declaration("KVX7_OpenByIndex", &KVX7_OpenByIndex, {"dwIndex", "lpftHandle"}),
+    docs.push_back(Link("KVX7_OpenByIndex", Declaration("KVX7_OpenByIndex", &KVX7_OpenByIndex),
                         "`*lpftHandle` receives the handle of list entry `dwIndex`", "`dwIndex` 0 to count - 1 (`KVX7_GetCount`)",
                         "`--index N` (without `--serial` or `--index`: the first controller listed)",
                         {{kOk, kPortSettings},
@@ -186,11 +186,11 @@ std::vector<ExportDoc> OtherExports() {
                          {kDriver, "`FT_Open` failed (nothing else is called), or the first port setting that failed "
                                    "(`FT_SetTimeouts`, `FT_SetBaudRate`, `FT_SetDataCharacteristics`): then the handle is open in "
                                    "`*lpftHandle` and must be closed with `KVX7_Close`"}}));
-    docs.push_back(Link("KVX7_Close", Declaration("KVX7_Close", &KVX7_Close, {"ftHandle"}),
+    docs.push_back(Link("KVX7_Close", Declaration("KVX7_Close", &KVX7_Close),
                         "none: purges both queues (status ignored), then closes the handle", "none",
                         "every command that opened a controller closes it",
                         {{kOk, "the handle is closed; do not use it again"}, {kDriver, "`FT_Close` failed: its `FT_STATUS`"}}));
-    docs.push_back(Link("KVX7_Init", Declaration("KVX7_Init", &KVX7_Init, {"ftHandle"}),
+    docs.push_back(Link("KVX7_Init", Declaration("KVX7_Init", &KVX7_Init),
                         "none: discards pending traffic in both directions (a purge whose status is ignored)", "none", "none",
                         {{kOk, "always, even when the purge failed"}}));
 
@@ -209,7 +209,7 @@ std::vector<ExportDoc> OtherExports() {
     {
         ExportDoc doc;
         doc.name = "KVX7_Maintenance";
-        doc.signature = Declaration(doc.name, &KVX7_Maintenance, {"dwAccessCode", "lpDevice", "lpReserved1", "lpReserved2", "lpRequest"});
+        doc.signature = Declaration(doc.name, &KVX7_Maintenance);
         doc.family = "maintenance";
         doc.shape = "maintenance";
         doc.requests = "none: raw port operations outside the command protocol";
@@ -243,7 +243,7 @@ std::vector<ExportDoc> OtherExports() {
     // ---- Buffered data reads ------------------------------------------------------------------------------
     docs.push_back(BufferedRead(
         "KVX7_GetBufferDataNormal",
-        Declaration("KVX7_GetBufferDataNormal", &KVX7_GetBufferDataNormal, {"ftHandle", "dwOutNo", "lpDataBlock", "bBcc"}), "RLA",
+        Declaration("KVX7_GetBufferDataNormal", &KVX7_GetBufferDataNormal), "RLA",
         "11 characters a point, decimal text (sign, three digits, '.', six digits: `+012.333333`): 11 x n bytes, n = `dwEndPoint` - "
         "`dwStartPoint` + 1; `dwDataSize` is neither read nor written",
         "normal", "`lpDataBlock` or `lpBuffer`",
@@ -252,7 +252,7 @@ std::vector<ExportDoc> OtherExports() {
         "11 x n + 11"));
     docs.push_back(BufferedRead(
         "KVX7_GetBufferBinaryData",
-        Declaration("KVX7_GetBufferBinaryData", &KVX7_GetBufferBinaryData, {"ftHandle", "dwOutNo", "lpDataBlock", "bBcc"}), "RLC",
+        Declaration("KVX7_GetBufferBinaryData", &KVX7_GetBufferBinaryData), "RLC",
         "4 bytes a point, copied as the controller sent them (our virtual controller: millionths as a signed 32-bit integer, least "
         "significant byte first): 4 x n bytes; `dwDataSize` is neither read nor written",
         "binary", "`lpDataBlock` or `lpBuffer`",
@@ -261,7 +261,7 @@ std::vector<ExportDoc> OtherExports() {
         "4 x n + 10"));
     docs.push_back(BufferedRead(
         "KVX7_GetBufferDataRapid",
-        Declaration("KVX7_GetBufferDataRapid", &KVX7_GetBufferDataRapid, {"ftHandle", "dwOutNo", "lpDataBlock", "lpKeepDiff", "bBcc"}),
+        Declaration("KVX7_GetBufferDataRapid", &KVX7_GetBufferDataRapid),
         "RLB",
         "12 characters a point (sign, four digits, '.', six digits: `+0012.500000`): 12 x n bytes; `*lpKeepDiff` 0 gives every point's "
         "absolute value, nonzero the first value and then the differences as sent; `dwDataSize` gets the characters of the reply's data "

@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "KVX7_DLL64.h"
+#include "export_parameters.h"
 
 namespace reference {
 
@@ -81,6 +84,32 @@ std::string Declaration(std::string_view name, KVX7_DWORD (*)(Args...), const st
         text += (i > 0 ? ", " : "") + std::string(type) + (type.ends_with('*') ? "" : " ") + std::string(parameters[i]);
     }
     return text + ");";
+}
+
+// The declaration with the header's parameter names (export_parameters.h, written from
+// tools/exports/exports.json); the types still come from the export's address. A name list of
+// another length than the export's parameters stops the tool: the reference would be wrong.
+template <typename... Args>
+std::string Declaration(std::string_view name, KVX7_DWORD (*call)(Args...)) {
+    std::array<std::string_view, sizeof...(Args)> names{};
+    for (const ExportParameters& entry : kExportParameters) {
+        if (entry.name != name) {
+            continue;
+        }
+        std::string_view rest = entry.parameters;
+        std::size_t count = 0;
+        while (!rest.empty() && count < names.size()) {
+            const std::size_t comma = rest.find(", ");
+            names[count++] = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+        }
+        if (count == names.size() && rest.empty()) {
+            return Declaration(name, call, names);
+        }
+    }
+    std::fprintf(stderr, "kvx7-reference: no parameter names of %.*s for its %zu parameters\n", static_cast<int>(name.size()),
+                 name.data(), names.size());
+    std::abort();
 }
 
 // ---- Results ------------------------------------------------------------------------------------

@@ -30,27 +30,9 @@ std::string SelectorName(const Entry& entry) { return entry.target == TargetKind
 
 std::string Quoted(std::string_view text) { return "`" + std::string(text) + "`"; }
 
-// The declaration from the row's export address; the parameter names follow the header.
+// The declaration from the row's export address, with the header's parameter names.
 std::string DeclarationOf(const Entry& entry) {
-    const std::string selector = SelectorName(entry);
-    return std::visit(
-        [&](const auto& shape) -> std::string {
-            using S = std::decay_t<decltype(shape)>;
-            if constexpr (std::is_same_v<S, kvx7::SelectorReadWrite<KVX7_DWORD>> || std::is_same_v<S, kvx7::SelectorReadWrite<double>>) {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", selector, "dwRW", "lpData", "bBcc"});
-            } else if constexpr (std::is_same_v<S, kvx7::SelectorRead<KVX7_DWORD>> || std::is_same_v<S, kvx7::SelectorRead<double>>) {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", selector, "lpData", "bBcc"});
-            } else if constexpr (std::is_same_v<S, kvx7::SelectorWriteValue>) {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", selector, "dwRW", "dwValue", "bBcc"});
-            } else if constexpr (std::is_same_v<S, kvx7::DirectionReadWrite>) {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", "dwRW", "lpData", "bBcc"});
-            } else if constexpr (std::is_same_v<S, kvx7::ActionWrite> || std::is_same_v<S, kvx7::MemoryCopyWrite>) {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", "lpData", "bBcc"});
-            } else {
-                return Declaration(entry.exportName, shape.call, {"ftHandle", "lpStatus"});
-            }
-        },
-        entry.shape);
+    return std::visit([&](const auto& shape) { return Declaration(entry.exportName, shape.call); }, entry.shape);
 }
 
 bool TakesDirection(const Entry& entry) {

@@ -96,6 +96,7 @@ namespace Kvx7.Interop
         /// <summary>Raw write: dwParam1 bytes to write, dwParam2 receives the bytes written.</summary>
         public const uint MAINT_WRITE = 0x57040506u;
 
+        // BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
         // ---- Last result
 
         /// <summary>Last result.</summary>
@@ -1170,5 +1171,6 @@ namespace Kvx7.Interop
         /// <include file="Interop.xml" path="interop/common/*"/>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         public static extern uint KVX7_GetBufferDataRapid(IntPtr ftHandle, uint dwOutNo, ref BufferDataBlock lpDataBlock, ref uint lpKeepDiff, byte bBcc);
+        // END generated
     }
 }

@@ -162,7 +162,10 @@ namespace Kvx7.Tests
         public void EveryExportIsDeclaredWithTheHeadersArguments()
         {
             List<CFunction> exports = Exports();
-            Assert.AreEqual(126, exports.Count, "exports in the header");
+            string expected = File.ReadAllText(Path.Combine(Environment.GetEnvironmentVariable("KVX7_SOURCE_DIR") ?? "", "tests", "expected_exports.txt"));
+            int names = expected.Split('\n').Count(line => line.StartsWith("KVX7_"));
+            Assert.Greater(names, 100, "the expected export list is read");
+            Assert.AreEqual(names, exports.Count, "exports in the header, against tests/expected_exports.txt");
             CompareWithDeclarations(exports, "export");
         }
 

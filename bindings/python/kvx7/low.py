@@ -128,6 +128,7 @@ _LIMIT_DATA = (HANDLE, DWORD, P_BUFFER_LIMIT_BLOCK, BCC)
 _BUFFER_READ = (HANDLE, DWORD, P_BUFFER_DATA_BLOCK, BCC)
 
 #: Every export with its argument types, in the header's order.
+# BEGIN generated from tools/exports/exports.json by tools/exports/generate.py, do not edit
 EXPORTS: Tuple[Tuple[str, Tuple[type, ...]], ...] = (
     # Last result
     ("KVX7_GetLastError", (P_INT32,)),
@@ -270,6 +271,7 @@ EXPORTS: Tuple[Tuple[str, Tuple[type, ...]], ...] = (
     ("KVX7_GetBufferBinaryData", _BUFFER_READ),
     ("KVX7_GetBufferDataRapid", (HANDLE, DWORD, P_BUFFER_DATA_BLOCK, P_DWORD, BCC)),
 )
+# END generated
 
 #: The result type of every export.
 RESULT_TYPE = DWORD

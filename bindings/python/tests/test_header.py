@@ -96,8 +96,18 @@ RECORDS = header_records()
 DECLARED = dict(low.EXPORTS)
 
 
-def test_header_declares_the_126_exports_and_the_low_layer_each_of_them():
-    assert len(EXPORTS) == 126
+# The names the library exports, written from tools/exports/exports.json, as the export_table
+# test holds the built library to them.
+EXPECTED_NAMES = [
+    line.strip()
+    for line in (SOURCE_ROOT / "tests" / "expected_exports.txt").read_text(encoding="utf-8").splitlines()
+    if line.strip() and not line.startswith("#")
+]
+
+
+def test_header_declares_every_exported_name_and_the_low_layer_each_of_them():
+    assert len(EXPECTED_NAMES) > 100, "the expected export list is read"
+    assert sorted(EXPORTS) == sorted(EXPECTED_NAMES), "the header's exports are the library's"
     assert sorted(DECLARED) == sorted(EXPORTS), "missing: %s; not in the header: %s" % (
         sorted(set(EXPORTS) - set(DECLARED)),
         sorted(set(DECLARED) - set(EXPORTS)),
