@@ -18,11 +18,14 @@ import pathlib
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from generated_parts import GenerationError, Refresh, check_flag, markers, replaced_parts  # noqa: E402
+
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 SOURCE = "tools/exports/exports.json"
-BEGIN = "BEGIN generated from " + SOURCE + " by tools/exports/generate.py, do not edit"
-END = "END generated"
+BEGIN, END = markers(SOURCE, "tools/exports/generate.py")
 
 # The library's four command tables: their C++ names, row types and the fields of a row.
 TABLES = {
@@ -72,8 +75,7 @@ COUNT_TEXTS = (
 )
 
 
-class SourceError(Exception):
-    pass
+SourceError = GenerationError  # what a source the generator refuses raises
 
 
 # ---- Reading the source ------------------------------------------------------------------------
@@ -521,31 +523,7 @@ WHOLE = (
 
 def regenerated(text, opening, closing, parts, path):
     """The text with each BEGIN ... END part replaced by the next of parts."""
-    begin = opening + BEGIN + closing
-    end = opening + END + closing
-    lines = text.split("\n")
-    result = []
-    index = 0
-    inside = False
-    for line in lines:
-        stripped = line.strip()
-        if stripped == begin.strip():
-            if inside or index >= len(parts):
-                raise SourceError(f"{path}: more generated parts than the generator writes, or one not closed")
-            result.append(line)
-            result += parts[index]
-            index += 1
-            inside = True
-        elif stripped == end.strip():
-            if not inside:
-                raise SourceError(f"{path}: an END line without its BEGIN")
-            result.append(line)
-            inside = False
-        elif not inside:
-            result.append(line)
-    if inside or index != len(parts):
-        raise SourceError(f"{path}: {index} generated parts found, {len(parts)} written; lines '{begin}' ... '{end}'")
-    return "\n".join(result)
+    return replaced_parts(text, opening + BEGIN + closing, opening + END + closing, parts, path)
 
 
 def counted(text, pattern, count, path):
@@ -555,43 +533,19 @@ def counted(text, pattern, count, path):
 
 
 def main(argv):
-    check = argv[1:] == ["--check"]
-    if argv[1:] and not check:
-        raise SystemExit("usage: generate.py [--check]")
+    refresh = Refresh(ROOT, check_flag(argv))
     try:
         source, groups, exports = load()
-        stale = []
         for relative, opening, closing, generator in TARGETS:
-            path = ROOT / relative
-            text = path.read_text(encoding="utf-8")
-            fresh = regenerated(text, opening, closing, generator(source, groups, exports), relative)
-            if fresh != text:
-                stale.append(relative)
-                if not check:
-                    path.write_text(fresh, encoding="utf-8")
+            refresh.put(relative, regenerated(refresh.text(relative), opening, closing, generator(source, groups, exports), relative))
         for relative, generator in WHOLE:
-            path = ROOT / relative
-            fresh = generator(source, groups, exports)
-            if not path.exists() or path.read_text(encoding="utf-8") != fresh:
-                stale.append(relative)
-                if not check:
-                    path.write_text(fresh, encoding="utf-8")
+            refresh.put(relative, generator(source, groups, exports))
         for relative, pattern in COUNT_TEXTS:
-            path = ROOT / relative
-            text = path.read_text(encoding="utf-8")
-            fresh = counted(text, pattern, len(exports), relative)
-            if fresh != text:
-                stale.append(relative)
-                if not check:
-                    path.write_text(fresh, encoding="utf-8")
+            refresh.put(relative, counted(refresh.text(relative), pattern, len(exports), relative))
     except SourceError as error:
         print(f"{SOURCE}: {error}")
         return 1
-    if check and stale:
-        print("stale generated parts (run scripts/generate-docs and commit): " + ", ".join(stale))
-        return 1
-    print(("stale: " if check else "written: ") + (", ".join(stale) if stale else "none"))
-    return 0
+    return refresh.report()
 
 
 if __name__ == "__main__":

@@ -11,11 +11,14 @@ import textwrap
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from generated_parts import GenerationError, Refresh, check_flag, markers, replaced_parts  # noqa: E402
+
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 SOURCE = "tools/results/results.json"
-BEGIN = "BEGIN generated from " + SOURCE + " by tools/results/generate.py, do not edit"
-END = "END generated"
+BEGIN, END = markers(SOURCE, "tools/results/generate.py")
 CONTEXTS = ("device", "link", "api")  # in the order of the C++ and .NET enums
 
 
@@ -159,38 +162,16 @@ TARGETS = (
 )
 
 
-def regenerated(text, comment, lines, path):
-    begin_line = next((line for line in text.splitlines() if line.strip() == comment + BEGIN), None)
-    start = text.find(comment + BEGIN)
-    end = text.find(comment + END, start)
-    if begin_line is None or start < 0 or end < 0:
-        raise SystemExit(f"{path}: no '{comment}{BEGIN}' ... '{comment}{END}' lines")
-    indent = begin_line[: len(begin_line) - len(begin_line.lstrip())]
-    body = "".join(line + "\n" for line in lines)
-    head = text[: start]
-    tail = text[end:]
-    return head + comment + BEGIN + "\n" + body + indent + tail
-
-
 def main(argv):
-    check = argv[1:] == ["--check"]
-    if argv[1:] and not check:
-        raise SystemExit("usage: generate.py [--check]")
+    refresh = Refresh(ROOT, check_flag(argv))
     table = json.loads((ROOT / SOURCE).read_text(encoding="utf-8"))
-    stale = []
-    for relative, comment, generator in TARGETS:
-        path = ROOT / relative
-        text = path.read_text(encoding="utf-8")
-        fresh = regenerated(text, comment, generator(table), relative)
-        if fresh != text:
-            stale.append(relative)
-            if not check:
-                path.write_text(fresh, encoding="utf-8")
-    if check and stale:
-        print("stale generated parts (run scripts/generate-docs and commit): " + ", ".join(stale))
+    try:
+        for relative, comment, generator in TARGETS:
+            refresh.put(relative, replaced_parts(refresh.text(relative), comment + BEGIN, comment + END, [generator(table)], relative))
+    except GenerationError as error:
+        print(error)
         return 1
-    print(("stale: " if check else "written: ") + (", ".join(stale) if stale else "none"))
-    return 0
+    return refresh.report()
 
 
 if __name__ == "__main__":
