@@ -56,12 +56,18 @@ configure_and_build() {
 build_release_linux() {
     configure_and_build release-linux -DCMAKE_BUILD_TYPE=Release -DKVX7_BUILD_TESTS=OFF -DKVX7_BUILD_BENCHMARKS=ON
 }
-# The packages' Linux tree (scripts/package, scripts/package-python): a tree of its own for the
+# The packages' Linux tree (scripts/package, scripts/package-python): RelWithDebInfo for the
 # prefix /usr, which decides the library folder; only what is installed, and the .NET assembly
-# the zip and the NuGet package carry.
+# the zip and the NuGet package carry. A tree of its own (build/package-linux, without the
+# tests) unless KVX7_PACKAGE_TREE names another one configured with PACKAGE_LINUX_OPTIONS:
+# scripts/test names its build/linux, so that CI compiles these programs once, not twice.
+PACKAGE_LINUX_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr)
+PACKAGE_LINUX_TREE="${KVX7_PACKAGE_TREE:-package-linux}"
+PACKAGE_LINUX="$ROOT/build/$PACKAGE_LINUX_TREE"
 build_package_linux() {
-    configure_and_build package-linux -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVX7_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-        -- kvx7_installed kvx7_dotnet
+    local own=()
+    [[ $PACKAGE_LINUX_TREE == package-linux ]] && own=(-DKVX7_BUILD_TESTS=OFF)
+    configure_and_build "$PACKAGE_LINUX_TREE" "${PACKAGE_LINUX_OPTIONS[@]}" "${own[@]}" -- kvx7_installed kvx7_dotnet
 }
 # KVX7_WINDOWS_TESTS=ON (scripts/test) builds the Windows tests into the same tree, which they
 # then run from, so that CI builds one Windows tree, not two.
