@@ -396,8 +396,6 @@ namespace {
 
 // The four sets of limit data; the short names are the CSV columns and JSON keys.
 using LimitSet = kvx7::LimitDataSet;
-constexpr const auto& kLimitSets = kvx7::kLimitDataSets;
-constexpr uint32_t kLimitPoints = kvx7::kLimitDataPoints;
 
 [[noreturn]] void FileProblem(const std::string& file, std::size_t line, const std::string& problem) {
     throw Failure(kExitFileError, "buffer limits set: " + file + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " + problem);
@@ -490,8 +488,8 @@ LimitFile ReadLimitFile(const std::string& file) {
                 FileProblem(file, number, "the header is point and one or more of upper-limit1, upper-limit2, lower-limit1, lower-limit2");
             }
             for (std::size_t i = 1; i < fields.size(); ++i) {
-                const auto set = std::find_if(std::begin(kLimitSets), std::end(kLimitSets), [&](const LimitSet& s) { return s.column == fields[i]; });
-                if (set == std::end(kLimitSets)) {
+                const auto set = std::find_if(std::begin(kvx7::kLimitDataSets), std::end(kvx7::kLimitDataSets), [&](const LimitSet& s) { return s.column == fields[i]; });
+                if (set == std::end(kvx7::kLimitDataSets)) {
                     FileProblem(file, number, "no limit data '" + fields[i] + "' (upper-limit1, upper-limit2, lower-limit1, lower-limit2)");
                 }
                 if (std::find(limits.sets.begin(), limits.sets.end(), &*set) != limits.sets.end()) {
@@ -507,7 +505,7 @@ LimitFile ReadLimitFile(const std::string& file) {
         }
         const bool digits = !fields[0].empty() && fields[0].size() <= 5 && fields[0].find_first_not_of("0123456789") == std::string::npos;
         const uint32_t at = digits ? static_cast<uint32_t>(std::stoul(fields[0])) : 0;
-        if (at < 1 || at > kLimitPoints) {
+        if (at < 1 || at > kvx7::kLimitDataPoints) {
             FileProblem(file, number, "point '" + fields[0] + "' is not a point 1 to 96000");
         }
         if (expected == 0) {
@@ -554,9 +552,9 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
     }
     std::vector<std::vector<int64_t>> values;
     {
-        Progress progress(ShowsProgress(context, options.progress), "buffer limits get", std::size(kLimitSets) * (last - options.from + 1),
+        Progress progress(ShowsProgress(context, options.progress), "buffer limits get", std::size(kvx7::kLimitDataSets) * (last - options.from + 1),
                           "point");
-        for (const LimitSet& set : kLimitSets) {
+        for (const LimitSet& set : kvx7::kLimitDataSets) {
             values.push_back(ReadLimitData(controller, set, set.column, options.from, last, "buffer limits get", progress));
         }
     }
@@ -565,7 +563,7 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
     if (csvFile || !context.json) {
         WriteFile("buffer limits get", options.output, [&](std::ostream& out) {
             out << "point";
-            for (const LimitSet& set : kLimitSets) {
+            for (const LimitSet& set : kvx7::kLimitDataSets) {
                 out << ',' << set.column;
             }
             out << '\n';
@@ -581,8 +579,8 @@ int RunBufferLimitsGet(const Context& context, const LimitsOptions& options) {
     if (context.json) {
         Json json = {{"from", options.from}, {"to", last}, {"points", count}, {"csv", csvFile ? Json(options.output) : Json(nullptr)}};
         if (!csvFile) {
-            for (std::size_t set = 0; set < std::size(kLimitSets); ++set) {
-                json[std::string(kLimitSets[set].column)] = MillionthsJson(values[set]);
+            for (std::size_t set = 0; set < std::size(kvx7::kLimitDataSets); ++set) {
+                json[std::string(kvx7::kLimitDataSets[set].column)] = MillionthsJson(values[set]);
             }
         }
         std::cout << json.dump(2) << '\n';
@@ -597,7 +595,7 @@ int RunBufferLimitsSet(const Context& context, const std::string& file) {
     const LimitFile limits = ReadLimitFile(file);
     const std::size_t count = limits.values[0].size();
     const uint32_t last = limits.first + static_cast<uint32_t>(count) - 1;
-    if (last > kLimitPoints) {
+    if (last > kvx7::kLimitDataPoints) {
         FileProblem(file, 0, "runs past point 96000");
     }
     kvx7::Controller controller = OpenController(context.selection, context.link);
