@@ -131,7 +131,7 @@ zip_layout() {
     local ok=0 file
     for file in bin/KVX7_DLL64.dll bin/kvx7ctl.exe bin/kvx7-web.exe lib/KVX7_DLL64.lib lib/libKVX7_DLL64.dll.a lib/KVX7_DLL64.def \
         include/KVX7_DLL64.h include/kvx7/kvx7.hpp lib/cmake/KVX7/KVX7Config.cmake virtual/ftd2xx.dll virtual/README.txt \
-        docs/reference.md docs/examples/c_host.c; do
+        docs/reference.md docs/examples/c_host.c docs/cpp-httplib-LICENSE.txt docs/CLI11-copyright.txt docs/nlohmann-json-copyright.txt; do
         [[ -f $Z/$file ]] || { echo "missing: $file"; ok=1; }
     done
     # Our ftd2xx.dll only in virtual/, never where it could be taken for the real driver.
