@@ -17,7 +17,7 @@ from selenium import webdriver
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.chrome.service import Service as DriverService
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
@@ -97,7 +97,9 @@ class Page(unittest.TestCase):
         cls.service = Service(env={"FTD2XX_VIRTUAL": f"{A},SIM00002,{FAILING}:faults=error:every=1"})
         cls.driver = shared_browser()
         cls.window = cls.driver.current_window_handle
-        cls.wait = WebDriverWait(cls.driver, 30)
+        # The page redraws a table when its data comes: an element a condition looked up may be
+        # replaced before it is read, and the next poll looks it up again.
+        cls.wait = WebDriverWait(cls.driver, 30, ignored_exceptions=(StaleElementReferenceException,))
         cls.driver.get_log("browser")  # what other tests' tabs logged is theirs
         cls.driver.get(f"http://{cls.service.address}/")
         cls.wait.until(lambda d: d.find_element(By.ID, "out1-value").text not in ("", "–"))
